@@ -1,0 +1,59 @@
+#include "evaluation/pipeline/SpikeElim.h"
+
+#include <cmath>
+#include <memory>
+
+#include "common/TrelCommonDLL.h"
+#include "evaluation/pipeline/DebugTrace.h"
+
+void SpikeElim(CTrelEvaluation& /*context*/, const COneBasedNumericArray<double>* data,
+               bool limitSwitch, int traceFlags, COneBasedNumericArray<int>*& spikes,
+               std::vector<char16_t*>& debug, COneBasedNumericArray<double>*& out)
+{
+    const int n = Checked(data).Count();
+    const double eps = 1.0 / 1e15;
+    const double base = 300.0 / 1e12;
+
+    // All reads go to the cleaned copy, so a replacement is seen by the
+    // tests of the following positions.
+    std::unique_ptr<COneBasedNumericArray<double>> cleaned(new COneBasedNumericArray<double>(*data));
+    std::unique_ptr<COneBasedNumericArray<int>> found(new COneBasedNumericArray<int>());
+    COneBasedNumericArray<double>& y = *cleaned;
+
+    // Fewer than 3 points throw the container's index text here.
+    double d = std::fabs(y[2] - y[1]) + std::fabs(y[3] - y[2]) - std::fabs(y[3] - y[1]);
+    double p = std::fabs(y[2] - y[1]);
+
+    for (int k = 2; k <= n - 2; ++k) {
+        const double a = std::fabs(y[k + 1] - y[k - 1]);
+        const double b = std::fabs(y[k + 1] - y[k]);
+        // Excess of the path through y[k] over the direct step.
+        const double z = Max(0.0, p + b - a);
+
+        bool spike = IsSmaller(d + eps, z, 15) && IsSmaller(a, (p + eps) * 1.5, 15);
+        if (spike) {
+            const double mean = (y[k - 1] + y[k + 1]) * 0.5;
+            const double limit = limitSwitch ? 0.18 * std::fabs(mean) + base
+                                             : 0.06 * std::fabs(mean) + 0.3 * base;
+            spike = IsGreater(std::fabs(y[k] - mean), limit, 15);
+        }
+
+        if (spike) {
+            y[k] = (y[k + 1] + y[k - 1]) * 0.5;
+            d = std::fabs(y[k + 1] - y[k]) + std::fabs(y[k + 2] - y[k + 1]) - std::fabs(y[k + 2] - y[k]);
+            p = std::fabs(y[k + 1] - y[k]);
+            found->AppendTo(k);
+            if (traceFlags & TraceSpikeElim) {
+                TraceLine(debug, u"SpikeElim: spike at: %s", k);
+            }
+        } else {
+            d = z;
+            p = b;
+        }
+    }
+
+    SafeDeleteArray(spikes);
+    spikes = found.release();
+    SafeDeleteArray(out);
+    out = cleaned.release();
+}
