@@ -3,7 +3,7 @@
 # must be exactly the names in LIST (one per line, '#' starts a comment), each
 # bound to the version node NODE (name@@NODE). Include this file from the
 # library's folder and call it once per library:
-#   include(${PROJECT_SOURCE_DIR}/cmake/TrelExports.cmake)
+#   (the top-level CMakeLists includes this file once)
 #   trel_export_test(TrelEvaluation LIST ${CMAKE_CURRENT_SOURCE_DIR}/TrelEvaluation.exports
 #                    NODE TRELEVALUATION_4)
 include_guard(GLOBAL)

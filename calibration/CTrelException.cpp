@@ -1,0 +1,4 @@
+#include "calibration/CTrelException.h"
+
+// The key function: the class's table of virtual operations lives here.
+CTrelException::~CTrelException() = default;
