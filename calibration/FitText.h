@@ -1,0 +1,20 @@
+// Texts of the debug lines (wide) and test-output records (narrow) of the
+// model-based calibration routines, over the value formatters.
+#pragma once
+#include "containers/BasicString.h"
+#include "containers/ValueText.h"
+
+// The number text of a double, wide.
+inline CBasicString<char16_t> DoubleText(double value) { return CBasicString<char16_t>(value); }
+// An int in decimal, wide.
+inline CBasicString<char16_t> IntegerText(int value) { return CBasicString<char16_t>(value); }
+
+// A wide text converted through the ANSI code page; narrow text unchanged.
+inline CBasicString<char> Narrow(const CBasicString<char16_t>& text) { return CBasicString<char>(text); }
+inline const CBasicString<char>& Narrow(const CBasicString<char>& text) { return text; }
+
+// The brace list of the items (wide or narrow texts) as a narrow record text.
+template <class... Items>
+CBasicString<char> NarrowList(const Items&... items) {
+    return ListText(Narrow(items)...);
+}

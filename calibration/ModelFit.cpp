@@ -1,0 +1,311 @@
+#include "calibration/ModelFit.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "calibration/CTrelException.h"
+#include "calibration/CalibrationFrame.h"
+#include "calibration/FitText.h"
+#include "calibration/Solvers.h"
+#include "calibration/TestOutput.h"
+#include "common/TrelCommonDLL.h"
+
+using Array = COneBasedNumericArray<double>;
+using Matrix = COneBasedNumericMatrix<double>;
+using WideText = CBasicString<char16_t>;
+
+namespace {
+
+// base^m by square-and-multiply, so that powers of ten and of the scale are
+// the same products everywhere.
+double PowerBySquaring(double base, unsigned m) {
+    double r = 1;
+    double b = base;
+    for (;;) {
+        if (m % 2u == 1u) r = r * b;
+        if (m < 2u) break;
+        m = m / 2u;
+        b = b * b;
+    }
+    return r;
+}
+
+Array Powers(const Array& u, int n) {
+    Array p(u);
+    p.PowValue(n);
+    return p;
+}
+
+}  // namespace
+
+void RaiseCalibrationError(MessageList& messages, int number, std::initializer_list<WideText> params) {
+    AddMessage(messages, trel::kMessageError, number, params);
+    throw CTrelException(number);
+}
+
+int ModelParameterCount(int model) {
+    switch (model) {
+        case CalibrationModel::kZeroLin:
+            return 1;
+        case CalibrationModel::kLin:
+        case CalibrationModel::kZeroQuadr:
+        case CalibrationModel::kZeroNlin:
+        case CalibrationModel::kLinInt:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+double RelativeWeight(bool weighted, double y) {
+    if (!weighted) return 1;
+    const double floor = 15 * (1 / PowerBySquaring(10, 9));
+    if (IsSmaller(std::fabs(y), floor, 15)) return 1 / (floor * floor);
+    return 1 / (y * y);
+}
+
+std::unique_ptr<Array> GetWeights(const Array* y, bool weighted) {
+    const int n = Checked(y).Count();
+    auto w = std::make_unique<Array>();
+    w->reserve(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) w->AppendTo(RelativeWeight(weighted, (*y)[i]));
+    return w;
+}
+
+std::unique_ptr<Array> GetWeights(const Array& y, bool weighted) { return GetWeights(&y, weighted); }
+
+void getfit(const Array& x, const Array& y, const Array& w, int model, int flags, const TQuantileTable& table,
+            Array& fit, double& varc, std::unique_ptr<Matrix>& cov, DefinedDouble& R2, MessageList& messages,
+            DebugList& debug) {
+    varc = 0;
+    const int n = x.Count();
+    // Points of different counts would pair the wrong values.
+    if (y.Count() != n || w.Count() != n)
+        throw std::invalid_argument("The calibration x values, signals and weights differ in number.");
+
+    // The fit works on x / s, so that the columns of the design are of one
+    // size whatever the unit of x. A scale of 0 (extremes of opposite sign
+    // and equal size, or all x zero) would make the design undefined; any
+    // non-zero scale gives the same parameters, and 1 leaves x as it is.
+    double s = (x.Min() + x.Max()) / 2;
+    if (s == 0) s = 1;
+
+    const int k = ModelParameterCount(model);
+    const std::unique_ptr<Array> distinct(x.Union());
+    if (distinct->Count() < k) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+
+    TestOutputGuard guard(flags);
+    OpenTestOutput(guard);
+    if (guard.Writing())
+        WriteTestRecordHead(guard, "getfit",
+                            NarrowList(ArrayText(x), ArrayText(y), ArrayText(w), ModelName(model)));
+
+    Array u(x);
+    u.DivideValue(s);
+    const Array ones(static_cast<std::size_t>(n), 1.0);
+    const double s2 = PowerBySquaring(s, 2);
+    const double s4 = PowerBySquaring(s, 4);
+
+    // The design is built as k rows over the points, then transposed.
+    Matrix X;
+    Array l;
+    switch (model) {
+        case CalibrationModel::kZeroLin:
+            X.AppendTo(u);
+            l = {1 / s};
+            break;
+        case CalibrationModel::kLin:
+            X.AppendTo(ones);
+            X.AppendTo(u);
+            l = {1, 1 / s};
+            break;
+        case CalibrationModel::kZeroQuadr:
+            X.AppendTo(u);
+            X.AppendTo(Powers(u, 2));
+            l = {1 / s, 1 / s2};
+            break;
+        case CalibrationModel::kQuadr:
+            X.AppendTo(ones);
+            X.AppendTo(u);
+            X.AppendTo(Powers(u, 2));
+            l = {1, 1 / s, 1 / s2};
+            break;
+        case CalibrationModel::kZeroNlin:
+            X.AppendTo(u);
+            X.AppendTo(Powers(u, 4));
+            l = {1 / s, 1 / s4};
+            break;
+        case CalibrationModel::kNlin:
+            X.AppendTo(ones);
+            X.AppendTo(u);
+            X.AppendTo(Powers(u, 4));
+            l = {1, 1 / s, 1 / s4};
+            break;
+        default:
+            RaiseCalibrationError(messages, CalibrationMessage::kUnknownModel, {ModelName(model)});
+    }
+    X.Transpose(false);
+
+    // Weighted system: rows and signals times sqrt(w).
+    Array rootW(w);
+    rootW.Sqrt();
+    Matrix A(X);
+    A.MultiplyVector(rootW);
+    Array b(rootW);
+    b.MultiplyVector(y);
+    const std::unique_ptr<Array> q(SolveLeastSquaresQR(A, b));
+
+    const std::unique_ptr<Array> yhat(X.DotProduct(*q));
+
+    // R2 is unweighted and centred over all points, whatever the weights and
+    // the model.
+    if (AreEqual(y.Min(), y.Max(), 15) || AreEqual(x.Min(), x.Max(), 15)) {
+        R2 = DefinedDouble{0, 0.0};
+    } else {
+        const double mean = y.Mean();
+        double sst = 0;
+        double sse = 0;
+        for (int i = 1; i <= n; ++i) {
+            const double d = y[i] - mean;
+            sst = sst + d * d;
+            const double e = y[i] - (*yhat)[i];
+            sse = sse + e * e;
+        }
+        R2 = DefinedDouble{1, (sst - sse) / sst};
+    }
+
+    Array p(*q);
+    p.MultiplyVector(l);
+    fit = p;
+
+    const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceGetfit);
+    const Matrix* produced = nullptr;
+    if (n - k < table.MinCalDof) {
+        varc = -1;
+        if (trace) AddDebugLine(debug, u"No variance available");
+    } else {
+        double sum = 0;
+        for (int i = 1; i <= n; ++i) {
+            const double r = y[i] - (*yhat)[i];
+            sum = sum + w[i] * (r * r);
+        }
+        varc = sum / (n - k);
+        if (trace) {
+            WideText line(u"calibMeanDev=");
+            line += std::sqrt(varc / w.Total() * n);
+            AddDebugLine(debug, line);
+        }
+
+        Matrix weighted(X);
+        weighted.MultiplyVector(w);
+        const std::unique_ptr<Matrix> transposed(X.TransposeCopy());
+        const std::unique_ptr<Matrix> normal(transposed->DotProduct(weighted));
+        std::unique_ptr<Matrix> inverse(InvertMatrix(*normal));
+        // Back to the caller's units: cov_ij = l_i l_j M_ij.
+        inverse->Transpose(false);
+        inverse->MultiplyVector(l);
+        inverse->Transpose(false);
+        inverse->MultiplyVector(l);
+        cov = std::move(inverse);
+        produced = cov.get();
+    }
+
+    if (trace) {
+        WideText line(u"Fit parameters=");
+        line += ArrayText(p);
+        line += u"\r\nvarc, Covariance of parameters, R2={";
+        line += varc;
+        line += u", ";
+        line += MatrixText(produced);
+        line += u", ";
+        line += DefinedDoubleText(R2);
+        line += u"}";
+        AddDebugLine(debug, line);
+    }
+
+    if (guard.Writing())
+        WriteTestRecordTail(guard, NarrowList(ArrayText(p), DoubleText(varc), MatrixText(produced), DefinedDoubleText(R2)));
+}
+
+void CalCrvCal(const Array& xcal, const Array& ycal, int model, bool weighted, int flags, const TQuantileTable& table,
+               Array& fit, double& varc, std::unique_ptr<Matrix>& cov, DefinedDouble& R2, MessageList& messages,
+               DebugList& debug) {
+    TestOutputGuard guard(flags);
+    OpenTestOutput(guard);
+    if (guard.Writing())
+        WriteTestRecordHead(guard, "CalCrvCal",
+                            NarrowList(ArrayText(xcal), ArrayText(ycal), ModelName(model), BoolText(weighted)));
+
+    const std::unique_ptr<Array> w = GetWeights(ycal, weighted);
+    getfit(xcal, ycal, *w, model, flags, table, fit, varc, cov, R2, messages, debug);
+
+    if (guard.Writing())
+        WriteTestRecordTail(guard, NarrowList(ArrayText(fit), DoubleText(varc), MatrixText(varc == -1 ? nullptr : cov.get()),
+                                          DefinedDoubleText(R2)));
+}
+
+double GetSlope(int model, const Array& fit, double x) {
+    switch (model) {
+        case CalibrationModel::kZeroLin:
+            return fit[1];
+        case CalibrationModel::kLin:
+            return fit[2];
+        case CalibrationModel::kZeroQuadr:
+            return fit[1] + 2 * fit[2] * x;
+        case CalibrationModel::kQuadr:
+            return fit[2] + 2 * fit[3] * x;
+        case CalibrationModel::kZeroNlin:
+            return fit[1] + 4 * fit[2] * (x * x * x);
+        case CalibrationModel::kNlin:
+            return fit[2] + 4 * fit[3] * (x * x * x);
+        default:
+            return 0;
+    }
+}
+
+std::unique_ptr<Array> GetXGradient(int model, const Array& fit, double x) {
+    auto g = std::make_unique<Array>();
+    switch (model) {
+        case CalibrationModel::kZeroLin:
+            *g = {x};
+            break;
+        case CalibrationModel::kLin:
+            *g = {1, x};
+            break;
+        case CalibrationModel::kZeroQuadr:
+            *g = {x, x * x};
+            break;
+        case CalibrationModel::kQuadr:
+            *g = {1, x, x * x};
+            break;
+        case CalibrationModel::kZeroNlin:
+            *g = {x, x * x * x * x};
+            break;
+        case CalibrationModel::kNlin:
+            *g = {1, x, x * x * x * x};
+            break;
+        default:
+            return g;
+    }
+    g->DivideValue(GetSlope(model, fit, x));
+    return g;
+}
+
+Array MakeFung(const Array& fit, int model) {
+    switch (model) {
+        case CalibrationModel::kZeroLin:
+            return Array{0, fit[1], 0, 0};
+        case CalibrationModel::kLin:
+            return Array{fit[1], fit[2], 0, 0};
+        case CalibrationModel::kZeroQuadr:
+            return Array{0, fit[1], fit[2], 0};
+        case CalibrationModel::kQuadr:
+            return Array{fit[1], fit[2], fit[3], 0};
+        case CalibrationModel::kZeroNlin:
+            return Array{0, fit[1], 0, fit[2]};
+        case CalibrationModel::kNlin:
+            return Array{fit[1], fit[2], 0, fit[3]};
+        default:
+            return Array();
+    }
+}
