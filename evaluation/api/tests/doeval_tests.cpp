@@ -1,0 +1,443 @@
+// DoEval end to end: the input checks in their order, the x step, resampling
+// of coarse curves and the mapping back, the mirrored axes, and exceptions
+// turned into messages.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ResultReaders.h"
+#include "evaluation/api/TrelEvaluation.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+using Strings = std::vector<std::u16string>;
+using Messages = std::vector<ReadMessage>;
+
+// Substances as the bridge hands them over (it owns the texts).
+class Substances {
+public:
+    Substances& Add(const char16_t* name, int baseLineType, std::vector<std::u16string> fused = {}) {
+        TSubstance s;
+        s.name = trel::platform::WideCopyToNew(name);
+        s.Umid = 0.25;
+        s.Tol = 0.05;
+        s.WMin = 0.01;
+        s.WMax = 0.2;
+        s.Ithr = 0.5;
+        s.baseLineType = baseLineType;
+        if (!fused.empty()) {
+            s.fusedIonCount = static_cast<int>(fused.size());
+            s.fusedIons = new char16_t*[fused.size()];
+            for (std::size_t k = 0; k < fused.size(); ++k) s.fusedIons[k] = trel::platform::WideCopyToNew(fused[k]);
+        }
+        list_.push_back(s);
+        return *this;
+    }
+    ~Substances() {
+        for (TSubstance& s : list_) {
+            delete[] s.name;
+            for (int k = 0; k < s.fusedIonCount; ++k) delete[] s.fusedIons[k];
+            delete[] s.fusedIons;
+        }
+    }
+    TSubstance* data() { return list_.empty() ? nullptr : list_.data(); }
+    int size() const { return static_cast<int>(list_.size()); }
+
+private:
+    std::vector<TSubstance> list_;
+};
+
+// Eleven points rising from 0.25 with a spike of 1 at point 6.
+std::vector<double> SpikedCurve() {
+    std::vector<double> y;
+    for (int i = 1; i <= 11; ++i) y.push_back(0.2 + 0.05 * i + 0.01 * std::sin(2.0 * i));
+    y[5] += 1.0;
+    return y;
+}
+
+// The linear resampling with factor K, written out here on its own.
+std::vector<double> Resampled(const std::vector<double>& y, int K) {
+    std::vector<double> r;
+    for (std::size_t j = 0; j + 1 < y.size(); ++j) {
+        r.push_back(y[j]);
+        for (int m = 1; m < K; ++m) r.push_back(m * ((y[j + 1] - y[j]) / K) + y[j]);
+    }
+    r.push_back(y.back());
+    return r;
+}
+
+const int kDriversOnly = 0x400;  // a trace word above 0 that no single step reads
+const int ReverseYAxisOption = 1;
+
+class DoEvalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadParameterCatalogue({10001, 20002, 20013, 20015, 20016, 20017, 30000, 30001}));
+    }
+
+    EvalResultPtr Eval(int technique, const std::vector<double>& y, double ustart, double uend,
+                       int options = 0, int traceFlags = 0, int level = 0) {
+        return EvalResultPtr(DoEval(technique, y.empty() ? nullptr : y.data(), static_cast<int>(y.size()),
+                                    ustart, uend, substances.data(), substances.size(), nullptr, 0,
+                                    level, options, traceFlags));
+    }
+
+    static void ExpectNoValueArrays(DoEvalResult* r) {
+        EXPECT_EQ(r->GetResults(), nullptr);
+        EXPECT_EQ(r->GetResultsNumber(), 0);
+        EXPECT_EQ(r->GetOutputs(), nullptr);
+        EXPECT_EQ(r->GetOutputsNumber(), 0);
+        EXPECT_EQ(r->GetSmoothedData(), nullptr);
+        EXPECT_EQ(r->GetSmoothedDataNumber(), 0);
+        EXPECT_EQ(r->GetSpikes(), nullptr);
+        EXPECT_EQ(r->GetSpikesNumber(), 0);
+    }
+
+    // The lines that DoEvalIn and DoTrel write first, up to the preprocessing.
+    static Strings Lines(const DoEvalResult* r, std::size_t from, std::size_t count) {
+        Strings all = DebugOf(const_cast<DoEvalResult*>(r));
+        if (all.size() < from + count) return all;
+        return Strings(all.begin() + from, all.begin() + from + count);
+    }
+
+    Substances substances;
+};
+
+}  // namespace
+
+TEST_F(DoEvalTest, TechniqueOutsideOneToSevenIsRefusedBeforeAnyTraceLine) {
+    substances.Add(u"Pb", 1);
+    for (int technique : {0, 8, 9, -1}) {
+        EvalResultPtr r = Eval(technique, SpikedCurve(), 0.0, 0.5, 0, 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20015", trel::platform::WideFromInt(technique)}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetDebugNumber(), 0);
+        EXPECT_EQ(r->GetDebug(), nullptr);
+        ExpectNoValueArrays(r.get());
+    }
+}
+
+TEST_F(DoEvalTest, FewerThanFivePointsAfterTheSubstanceDump) {
+    substances.Add(u"Pb", 1);
+    EvalResultPtr r = Eval(1, {1, 2, 3, 4}, 0.0, 0.3, 0, kDriversOnly);
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    ExpectNoValueArrays(r.get());
+    EXPECT_EQ(DebugOf(r.get()),
+              (Strings{u"Name", u"Pb", u"Umid = 2.500000000000000e-001", u"Tol = 5.000000000000000e-002",
+                       u"WMin = 1.000000000000000e-002", u"WMax = 2.000000000000000e-001",
+                       u"Ithr = 5.000000000000000e-001", u"base = 1.000000000000000",
+                       u"singlebase = 0.0"}));
+}
+
+TEST_F(DoEvalTest, MissingOrNegativeCountIsAnEmptyCurve) {
+    struct Case {
+        const double* y;
+        int n;
+    };
+    const double values[6] = {1, 2, 3, 4, 5, 6};
+    for (const Case& c : {Case{nullptr, 6}, Case{values, -3}, Case{nullptr, 0}}) {
+        EvalResultPtr r(DoEval(1, c.y, c.n, 0.0, 0.5, nullptr, 0, nullptr, 4, 0, 0, 0));
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}})) << c.n;
+        ExpectNoValueArrays(r.get());
+    }
+}
+
+TEST_F(DoEvalTest, BaseLineTypeNotAllowedIsAWarningThatStopsTheEvaluation) {
+    substances.Add(u"Pb", 1).Add(u"Cd", 15).Add(u"Zn", 16);
+    EvalResultPtr r = Eval(1, SpikedCurve(), 0.0, 0.5, 0, kDriversOnly);
+    // The first failing substance is reported, with type 0: not aborted.
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{0, {u"20013", u"DoTrel", u"Automatic"}}}));
+    EXPECT_EQ(r->HasAborted(), 0);
+    ExpectNoValueArrays(r.get());
+    // After the dump of the three substances, the two lines of the axes.
+    const Strings debug = DebugOf(r.get());
+    ASSERT_EQ(debug.size(), 29u);
+    EXPECT_EQ(debug[27], u"DoEvalIn, ustart,ustep,uend=0.0, 5.000000000000000e-002, 5.000000000000000e-001");
+    EXPECT_EQ(debug[28], u"x/y-axis reverse:{False,False}");
+}
+
+TEST_F(DoEvalTest, StepIsTwoDivisionsThenTheSubtraction) {
+    // 0.55/10 - 0.3/10 lies just above 0.025; (0.55 - 0.3)/10 would not.
+    std::vector<double> y(11, 1.0);
+    EvalResultPtr r = Eval(1, y, 0.3, 0.55, 0, kDriversOnly);
+    EXPECT_EQ(Lines(r.get(), 0, 3),
+              (Strings{u"DoEvalIn, ustart,ustep,uend=3.000000000000000e-001, 2.500000000000001e-002, "
+                       u"5.500000000000000e-001",
+                       u"x/y-axis reverse:{False,False}",
+                       u"DoTrel In: ustart, ustep = 3.000000000000000e-001, 2.500000000000001e-002"}));
+    EXPECT_EQ(r->GetSmoothedDataNumber(), 11);
+}
+
+TEST_F(DoEvalTest, StepsFromPointZeroThreeOnAreResampled) {
+    struct Case {
+        int n;
+        double uend;
+        const char16_t* driverStep;  // as DoTrel's trace shows it
+        int driverPoints;            // reached only through the smoothed data
+    } cases[] = {
+        {11, 0.3, u"3.000000000000000e-002", 11},      // exactly 0.03: K = 1
+        {9, 8 * 0.02999, u"2.999000000000000e-002", 9}, // below: not resampled
+        {9, 8 * 0.0301, u"1.505000000000000e-002", 17}, // K = 2
+        {11, 0.5, u"2.500000000000000e-002", 21},       // K = 2
+    };
+    for (const Case& c : cases) {
+        std::vector<double> y(c.n);
+        for (int i = 0; i < c.n; ++i) y[i] = 1.0 + 0.1 * i;
+        EvalResultPtr r = Eval(1, y, 0.0, c.uend, 0, kDriversOnly);
+        EXPECT_EQ(Lines(r.get(), 2, 1), (Strings{std::u16string(u"DoTrel In: ustart, ustep = 0.0, ") + c.driverStep}))
+            << c.n << " " << c.uend;
+        // The smoothed data come back at the caller's points.
+        EXPECT_EQ(r->GetSmoothedDataNumber(), c.n);
+    }
+}
+
+TEST_F(DoEvalTest, ResampledCurveMapsSmoothedDataAndSpikesBack) {
+    const std::vector<double> y = SpikedCurve();
+    const std::vector<double> fine = Resampled(y, 2);
+    ASSERT_EQ(fine.size(), 21u);
+    // What the driver computes on its 21 points with step 0.025.
+    SmoothResultPtr driver(DoSmooth(1, fine.data(), 21, 0.025, nullptr, 0, 2, 0));
+    ASSERT_EQ(SpikesOf(driver.get()), (std::vector<int>{11}));
+    const std::vector<double> driverSmoothed = SmoothedOf(driver.get());
+    ASSERT_EQ(driverSmoothed.size(), 21u);
+
+    EvalResultPtr r = Eval(1, y, 0.0, 0.5, 0, 0, 2);
+    EXPECT_EQ(r->GetMessagesNumber(), 0);
+    EXPECT_EQ(r->HasAborted(), 0);
+    // Points 1, 3, ..., 21 of the driver's curve; spike 11 is point 6.
+    std::vector<double> expected;
+    for (std::size_t i = 0; i < 21; i += 2) expected.push_back(driverSmoothed[i]);
+    EXPECT_EQ(SmoothedOf(r.get()), expected);
+    EXPECT_EQ(SpikesOf(r.get()), (std::vector<int>{6}));
+}
+
+TEST_F(DoEvalTest, MirroredAxesFollowTheFallingStepAndTheOptionBit) {
+    struct Case {
+        double ustart, uend;
+        int options;
+        const char16_t* reverse;
+        const char16_t* driverAxis;
+    } cases[] = {
+        {0.0, 0.5, 0, u"x/y-axis reverse:{False,False}", u"DoTrel In: ustart, ustep = 0.0, 2.500000000000000e-002"},
+        {0.0, 0.5, 1, u"x/y-axis reverse:{False,True}", u"DoTrel In: ustart, ustep = 0.0, 2.500000000000000e-002"},
+        {0.5, 0.0, 0, u"x/y-axis reverse:{True,True}",
+         u"DoTrel In: ustart, ustep = -5.000000000000000e-001, 2.500000000000000e-002"},
+        {0.5, 0.0, 1, u"x/y-axis reverse:{True,False}",
+         u"DoTrel In: ustart, ustep = -5.000000000000000e-001, 2.500000000000000e-002"},
+        // A step that is zero at 15 digits does not fall; DoTrel refuses it.
+        {0.5, 0.5, 0, u"x/y-axis reverse:{False,False}", nullptr},
+    };
+    const std::vector<double> y = SpikedCurve();
+    EvalResultPtr reference = Eval(1, y, 0.0, 0.5, 0, 0, 2);
+    for (const Case& c : cases) {
+        EvalResultPtr r = Eval(1, y, c.ustart, c.uend, c.options, kDriversOnly, 2);
+        const Strings head = Lines(r.get(), 1, c.driverAxis != nullptr ? 2 : 1);
+        ASSERT_GE(head.size(), 1u);
+        EXPECT_EQ(head[0], c.reverse) << c.ustart << " " << c.options;
+        if (c.driverAxis == nullptr) {
+            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20002"}}}));
+            ExpectNoValueArrays(r.get());
+            continue;
+        }
+        EXPECT_EQ(head[1], c.driverAxis);
+        // Points keep the caller's order; mirrored y values are mirrored back.
+        EXPECT_EQ(SmoothedOf(r.get()), SmoothedOf(reference.get())) << c.ustart << " " << c.options;
+        EXPECT_EQ(SpikesOf(r.get()), (std::vector<int>{6}));
+    }
+}
+
+TEST_F(DoEvalTest, TooFewPointsToSmoothKeepsTheCleanedCurve) {
+    // Five points at step 0.01 need seven for the smoothing kernel: 20017,
+    // and the evaluation ends there with the curve it had.
+    const std::vector<double> y = {1.0, 1.1, 1.2, 1.3, 1.4};
+    EvalResultPtr r = Eval(1, y, 0.0, 0.04, 0, 0);
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20017"}}}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    EXPECT_EQ(SmoothedOf(r.get()), y);
+    EXPECT_EQ(r->GetSpikesNumber(), 0);
+    ASSERT_NE(r->GetSpikes(), nullptr);  // an empty list is a zero-length array
+    EXPECT_EQ(r->GetResults(), nullptr);
+    EXPECT_EQ(r->GetOutputs(), nullptr);
+}
+
+TEST_F(DoEvalTest, ACurveTooLargeToResampleIsAStandardException) {
+    EvalResultPtr r = Eval(1, {1, 2, 3, 4, 5}, 0.0, 1e12, 0, 0);
+    const Messages m = MessagesOf(r.get());
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, 1);
+    ASSERT_EQ(m[0].parts.size(), 2u);
+    EXPECT_EQ(m[0].parts[0], u"30000");
+    EXPECT_FALSE(m[0].parts[1].empty());
+    EXPECT_EQ(r->HasAborted(), 1);
+    ExpectNoValueArrays(r.get());
+}
+
+TEST_F(DoEvalTest, InputsStayTheCallers) {
+    substances.Add(u"Pb", 1, {u"Cd"}).Add(u"Cd", 1);
+    std::vector<double> y = SpikedCurve();
+    const std::vector<double> before = y;
+    const char16_t* name = substances.data()[0].name;
+    EvalResultPtr r = Eval(1, y, 0.5, 0.0, 0, 0, 2);
+    EXPECT_EQ(y, before);
+    EXPECT_EQ(substances.data()[0].name, name);
+    EXPECT_EQ(std::u16string(substances.data()[0].fusedIons[0]), u"Cd");
+    EXPECT_EQ(substances.data()[0].Umid, 0.25);
+}
+
+namespace {
+
+// A peak on a sloping base, 21 points over 0..1 (a step of 0.05, resampled
+// by 2 for the drivers).
+std::vector<double> PeakCurve() {
+    std::vector<double> y;
+    for (int i = 0; i < 21; ++i) {
+        const double x = 0.05 * i;
+        y.push_back(0.1 + 0.2 * x + std::exp(-0.5 * std::pow((x - 0.5) / 0.08, 2)));
+    }
+    return y;
+}
+
+std::vector<double> Negated(std::vector<double> y) {
+    for (double& v : y) v = -v;
+    return y;
+}
+
+void ExpectSameResults(const DoEvalResult* a, const DoEvalResult* b) {
+    ASSERT_EQ(a->resultsNumber, b->resultsNumber);
+    for (int i = 0; i < a->resultsNumber; ++i) {
+        const TResult& r = a->results[i];
+        const TResult& s = b->results[i];
+        EXPECT_EQ(std::u16string(r.substanceName), std::u16string(s.substanceName));
+        EXPECT_EQ(r.inflexionXFrontCoarse, s.inflexionXFrontCoarse);
+        EXPECT_EQ(r.inflexionXRearCoarse, s.inflexionXRearCoarse);
+        EXPECT_EQ(r.peakXCoarse, s.peakXCoarse);
+        EXPECT_EQ(r.inflexionXFrontFine, s.inflexionXFrontFine);
+        EXPECT_EQ(r.inflexionYFrontFine, s.inflexionYFrontFine);
+        EXPECT_EQ(r.maxPeakX, s.maxPeakX);
+        EXPECT_EQ(r.maxPeakY, s.maxPeakY);
+        EXPECT_EQ(r.peakHeight, s.peakHeight);
+        EXPECT_EQ(r.peakArea, s.peakArea);
+        EXPECT_EQ(r.diffFirstDeriv, s.diffFirstDeriv);
+        EXPECT_EQ(r.baseLine.startX, s.baseLine.startX);
+        ASSERT_EQ(r.baseLine.functionPointCount, s.baseLine.functionPointCount);
+        for (int k = 0; k < r.baseLine.functionPointCount; ++k) {
+            EXPECT_EQ(r.baseLine.functionPoints[k].x, s.baseLine.functionPoints[k].x);
+            EXPECT_EQ(r.baseLine.functionPoints[k].y, s.baseLine.functionPoints[k].y);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(DoEvalTest, ResampledPeaksAreMappedBackToTheCallersPoints) {
+    substances.Add(u"Pb", 1);
+    substances.data()[0].Umid = 0.5;
+    substances.data()[0].Tol = 0.1;
+    substances.data()[0].WMax = 0.6;
+    substances.data()[0].Ithr = 0.01;
+    const std::vector<double> coarse = PeakCurve();
+    const std::vector<double> fine = Resampled(coarse, 2);
+    EvalResultPtr c = Eval(1, coarse, 0.0, 1.0, 0, 0, 2);
+    EvalResultPtr f = Eval(1, fine, 0.0, 1.0, 0, 0, 2);  // what the driver of c evaluates
+    ASSERT_EQ(c->GetMessagesNumber(), 0);
+    ASSERT_EQ(f->GetResultsNumber(), 1);
+    ASSERT_EQ(c->GetResultsNumber(), 1);
+    const TResult& r = c->GetResults()[0];
+    const TResult& d = f->GetResults()[0];
+    EXPECT_EQ(r.inflexionXFrontCoarse, (d.inflexionXFrontCoarse - 1) / 2 + 1);
+    EXPECT_EQ(r.inflexionXRearCoarse, (d.inflexionXRearCoarse - 1) / 2 + 1);
+    EXPECT_EQ(r.peakXCoarse, (d.peakXCoarse - 1) / 2 + 1);
+    EXPECT_EQ(r.inflexionXFrontFine, (d.inflexionXFrontFine - 1) / 2 + 1);
+    EXPECT_EQ(r.inflexionXRearFine, (d.inflexionXRearFine - 1) / 2 + 1);
+    EXPECT_EQ(r.limitXFrontCoarse, (d.limitXFrontCoarse - 1) / 2 + 1);
+    EXPECT_EQ(r.limitXRearCoarse, (d.limitXRearCoarse - 1) / 2 + 1);
+    EXPECT_EQ(r.maxPeakX, (d.maxPeakX - 1) / 2 + 1);
+    EXPECT_EQ(r.baseLine.startX, (d.baseLine.startX - 1) / 2 + 1);
+    EXPECT_EQ(r.baseLine.endX, (d.baseLine.endX - 1) / 2 + 1);
+    ASSERT_EQ(r.baseLine.functionPointCount, d.baseLine.functionPointCount);
+    for (int k = 0; k < r.baseLine.functionPointCount; ++k) {
+        EXPECT_EQ(r.baseLine.functionPoints[k].x, (d.baseLine.functionPoints[k].x - 1) / 2 + 1);
+        EXPECT_EQ(r.baseLine.functionPoints[k].y, d.baseLine.functionPoints[k].y);
+    }
+    EXPECT_EQ(r.inflexionYFrontFine, d.inflexionYFrontFine * 2);
+    EXPECT_EQ(r.inflexionYRearFine, d.inflexionYRearFine * 2);
+    EXPECT_EQ(r.diffFirstDeriv, d.diffFirstDeriv * 2);
+    EXPECT_EQ(r.peakArea, d.peakArea / 2);
+    EXPECT_EQ(r.peakHeight, d.peakHeight);
+    EXPECT_EQ(r.maxPeakY, d.maxPeakY);
+    EXPECT_EQ(r.peakYCoarse, d.peakYCoarse);
+    // Outputs are in x units: the same for both.
+    ASSERT_EQ(c->GetOutputsNumber(), 1);
+    const TOutput& o = c->GetOutputs()[0];
+    const TOutput& p = f->GetOutputs()[0];
+    EXPECT_EQ(o.peakVoltage, p.peakVoltage);
+    EXPECT_EQ(o.baseStartVoltage, p.baseStartVoltage);
+    EXPECT_EQ(o.peakArea, p.peakArea);
+    EXPECT_EQ(o.peakHeight, p.peakHeight);
+    EXPECT_EQ(std::u16string(o.substanceName), u"Pb");
+    std::vector<double> odd;
+    for (std::size_t i = 0; i < fine.size(); i += 2) odd.push_back(SmoothedOf(f.get())[i]);
+    EXPECT_EQ(SmoothedOf(c.get()), odd);
+}
+
+TEST_F(DoEvalTest, FallingAxisIsEvaluatedMirroredAndItsOutputsMirroredBack) {
+    substances.Add(u"Pb", 1);
+    substances.data()[0].Tol = 0.1;
+    substances.data()[0].WMax = 0.6;
+    substances.data()[0].Ithr = 0.01;
+    const std::vector<double> v = PeakCurve();
+    // What the driver sees for a falling axis from 1 to 0 with negative
+    // peaks: the mirrored x axis from -1 and the peaks made positive.
+    substances.data()[0].Umid = -0.5;
+    EvalResultPtr mirror = Eval(1, v, -1.0, 0.0, 0, 0, 2);
+    substances.data()[0].Umid = 0.5;
+    EvalResultPtr falling = Eval(1, Negated(v), 1.0, 0.0, 0, 0, 2);
+    // The option bit keeps y as it is: positive peaks on the falling axis.
+    EvalResultPtr kept = Eval(1, v, 1.0, 0.0, ReverseYAxisOption, 0, 2);
+    ASSERT_EQ(mirror->GetOutputsNumber(), 1);
+    for (DoEvalResult* r : {falling.get(), kept.get()}) {
+        const double ysign = r == falling.get() ? -1.0 : 1.0;
+        SCOPED_TRACE(ysign);
+        EXPECT_EQ(r->GetMessagesNumber(), 0);
+        // Peaks keep the orientation in which they were evaluated.
+        ExpectSameResults(r, mirror.get());
+        ASSERT_EQ(r->GetOutputsNumber(), 1);
+        const TOutput& o = r->GetOutputs()[0];
+        const TOutput& m = mirror->GetOutputs()[0];
+        EXPECT_EQ(o.baseStartVoltage, -m.baseStartVoltage);
+        EXPECT_EQ(o.peakVoltage, -m.peakVoltage);
+        EXPECT_EQ(o.baseEndVoltage, -m.baseEndVoltage);
+        EXPECT_GT(o.baseStartVoltage, o.baseEndVoltage);  // the caller's falling x values
+        EXPECT_EQ(o.peakY, ysign * m.peakY);
+        EXPECT_EQ(o.peakHeight, ysign * m.peakHeight);
+        EXPECT_EQ(o.peakArea, ysign * m.peakArea);
+        EXPECT_EQ(o.diffFirstDeriv, ysign * m.diffFirstDeriv);
+        ASSERT_EQ(o.baseLineFunctionPointCount, m.baseLineFunctionPointCount);
+        for (int k = 0; k < o.baseLineFunctionPointCount; ++k) {
+            EXPECT_EQ(o.baseLineFunctionPoints[k].x, -m.baseLineFunctionPoints[k].x);
+            EXPECT_EQ(o.baseLineFunctionPoints[k].y, ysign * m.baseLineFunctionPoints[k].y);
+        }
+        std::vector<double> smoothed = SmoothedOf(mirror.get());
+        if (ysign < 0) smoothed = Negated(smoothed);
+        EXPECT_EQ(SmoothedOf(r), smoothed);
+    }
+}
+
+TEST(FreeDoEvalResult, NullIsLeftAloneAndTheCallersPointerIsCleared) {
+    FreeDoEvalResult(nullptr);
+    DoEvalResult* none = nullptr;
+    FreeDoEvalResult(&none);
+    EXPECT_EQ(none, nullptr);
+    const double y[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    DoEvalResult* r = DoEval(1, y, 12, 0.0, 0.11, nullptr, 0, nullptr, 0, 0, 0, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GT(r->GetDebugNumber(), 0);
+    EXPECT_EQ(r->GetSmoothedDataNumber(), 12);
+    FreeDoEvalResult(&r);
+    EXPECT_EQ(r, nullptr);
+}

@@ -1,0 +1,166 @@
+// DoSmooth end to end: the preprocessing of each technique against an
+// independent model of it (data/make_dosmooth_reference.py), its messages,
+// aborted flag and trace lines.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ResultReaders.h"
+#include "evaluation/api/TrelEvaluation.h"
+
+namespace {
+
+struct SmoothReference {
+    int technique;
+    int level;
+    std::vector<double> smoothed;
+    std::vector<int> spikes;
+};
+
+#include "data/dosmooth_reference.inc"
+
+using Strings = std::vector<std::u16string>;
+using Messages = std::vector<ReadMessage>;
+
+const int kDriversOnly = 0x400;  // a trace word above 0 that no single step reads
+
+class DoSmoothTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({20007, 20015, 20017, 30000, 30001})); }
+
+    static SmoothResultPtr Smooth(int technique, const std::vector<double>& y, double ustep, int level,
+                                  int traceFlags = 0, const std::vector<double>& second = {}) {
+        return SmoothResultPtr(DoSmooth(technique, y.empty() ? nullptr : y.data(), static_cast<int>(y.size()),
+                                        ustep, second.empty() ? nullptr : second.data(),
+                                        static_cast<int>(second.size()), level, traceFlags));
+    }
+};
+
+}  // namespace
+
+TEST_F(DoSmoothTest, EachTechniquesPreprocessingMatchesTheModel) {
+    for (const SmoothReference& ref : kSmoothReferences) {
+        SCOPED_TRACE(testing::Message() << "technique " << ref.technique << " level " << ref.level);
+        SmoothResultPtr r = Smooth(ref.technique, kSmoothCurve, kSmoothStep, ref.level);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetMessagesNumber(), 0);
+        EXPECT_EQ(r->HasAborted(), 0);
+        EXPECT_EQ(r->GetDebugNumber(), 0);
+        const std::vector<double> smoothed = SmoothedOf(r.get());
+        ASSERT_EQ(smoothed.size(), ref.smoothed.size());
+        for (std::size_t i = 0; i < smoothed.size(); ++i)
+            EXPECT_DOUBLE_EQ(smoothed[i], ref.smoothed[i]) << "point " << i + 1;
+        EXPECT_EQ(SpikesOf(r.get()), ref.spikes);
+    }
+}
+
+TEST_F(DoSmoothTest, TechniqueOneTraceLines) {
+    SmoothResultPtr r = Smooth(1, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
+    EXPECT_EQ(DebugOf(r.get()),
+              (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: SpikeElim", u"Spikes:",
+                       u"Spike at: 1.200000000000000e+001", u"Spike at: 3.000000000000000e+001",
+                       u"Next: PreSmooth", u"Next: Smooth"}));
+    // The trace word changes nothing else.
+    SmoothResultPtr quiet = Smooth(1, kSmoothCurve, kSmoothStep, 3, 0);
+    EXPECT_EQ(SmoothedOf(r.get()), SmoothedOf(quiet.get()));
+}
+
+TEST_F(DoSmoothTest, TechniqueTwoRunsTwiceTheSecondWithPreSmoothing) {
+    SmoothResultPtr r = Smooth(2, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
+    EXPECT_EQ(DebugOf(r.get()),
+              (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: SpikeElim", u"Spikes:",
+                       u"Spike at: 1.200000000000000e+001", u"Spike at: 3.000000000000000e+001",
+                       u"Next: Smooth", u"Next: SpikeElim", u"Spikes:", u"Next: PreSmooth",
+                       u"Next: Smooth"}));
+}
+
+TEST_F(DoSmoothTest, TechniqueFiveSmoothesTheSecondRunTwice) {
+    SmoothResultPtr r = Smooth(5, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
+    const Strings debug = DebugOf(r.get());
+    ASSERT_EQ(debug.size(), 12u);
+    EXPECT_EQ(Strings(debug.end() - 5, debug.end()),
+              (Strings{u"Next: SpikeElim", u"Spikes:", u"Next: PreSmooth", u"Next: Smooth", u"Next: Smooth"}));
+}
+
+TEST_F(DoSmoothTest, TechniqueFourOnlyPreSmoothes) {
+    SmoothResultPtr r = Smooth(4, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
+    EXPECT_EQ(DebugOf(r.get()), (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: PreSmooth"}));
+    EXPECT_EQ(r->GetSpikes(), nullptr);
+    EXPECT_EQ(r->GetSpikesNumber(), 0);
+    SmoothResultPtr level0 = Smooth(4, kSmoothCurve, kSmoothStep, 0, kDriversOnly);
+    EXPECT_EQ(SmoothedOf(level0.get()), kSmoothCurve);
+    EXPECT_EQ(DebugOf(level0.get()).size(), 1u);
+}
+
+TEST_F(DoSmoothTest, TechniqueThreeReturnsTheCpvsCurveItHandedOver) {
+    // The CPVS preprocessing gives its working curve to the smoothed slot; the
+    // result must own that array exactly once (AddressSanitizer watches).
+    SmoothResultPtr r = Smooth(3, kSmoothCurve, kSmoothStep, 0, 0, {0.1, 0.2});
+    EXPECT_EQ(r->HasAborted(), 0);
+    EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), static_cast<int>(kSmoothCurve.size()));
+}
+
+TEST_F(DoSmoothTest, StepCheckComesBeforeTheTechniqueCheck) {
+    struct Case {
+        int technique;
+        double ustep;
+        Messages expected;
+    } cases[] = {
+        {8, 0.01, {{1, {u"20015", u"8"}}}},
+        {0, 0.01, {{1, {u"20015", u"0"}}}},
+        {8, 0.0, {{1, {u"20007"}}}},
+        {1, -0.01, {{1, {u"20007"}}}},
+        {1, 1e-15, {{1, {u"20007"}}}},  // zero at 15 digits
+    };
+    for (const Case& c : cases) {
+        SmoothResultPtr r = Smooth(c.technique, kSmoothCurve, c.ustep, 3, kDriversOnly);
+        EXPECT_EQ(MessagesOf(r.get()), c.expected) << c.technique << " " << c.ustep;
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
+        EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), 0);
+        EXPECT_EQ(r->GetSpikes(), nullptr);
+    }
+}
+
+TEST_F(DoSmoothTest, ShortCurveRecords20017AndReturnsTheCleanedCurve) {
+    const std::vector<double> y = {1.0, 1.1, 1.2, 1.3, 1.4, 1.5};
+    SmoothResultPtr r = Smooth(1, y, 0.01, 0);
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20017"}}}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    EXPECT_EQ(SmoothedOf(r.get()), y);
+    // Both runs of a two-run technique record it.
+    SmoothResultPtr twice = Smooth(6, y, 0.01, 0);
+    EXPECT_EQ(MessagesOf(twice.get()), (Messages{{1, {u"20017"}}, {1, {u"20017"}}}));
+}
+
+TEST_F(DoSmoothTest, ContainerTextThrownInsideBecomes30000WithThatText) {
+    // Spike removal needs three points; what it throws ends the call.
+    SmoothResultPtr r = Smooth(1, {1.0, 2.0}, 0.01, 0, kDriversOnly);
+    EXPECT_EQ(MessagesOf(r.get()),
+              (Messages{{1, {u"30000", u"COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range"}}}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
+    EXPECT_EQ(r->GetSpikes(), nullptr);
+    // The lines written before the throw are kept.
+    EXPECT_EQ(DebugOf(r.get()), (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: SpikeElim"}));
+}
+
+TEST_F(DoSmoothTest, MissingCurveIsEmpty) {
+    SmoothResultPtr r(DoSmooth(4, nullptr, 5, 0.01, nullptr, 3, 0, 0));
+    EXPECT_EQ(r->GetMessagesNumber(), 0);
+    EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), 0);
+    EXPECT_NE(r->GetDespikedSmoothedData(), nullptr);
+}
+
+TEST(FreeDoSmoothResult, NullIsLeftAloneAndTheCallersPointerIsCleared) {
+    FreeDoSmoothResult(nullptr);
+    DoSmoothResult* none = nullptr;
+    FreeDoSmoothResult(&none);
+    const double y[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    DoSmoothResult* r = DoSmooth(2, y, 8, 0.01, nullptr, 0, 0, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), 8);
+    FreeDoSmoothResult(&r);
+    EXPECT_EQ(r, nullptr);
+}

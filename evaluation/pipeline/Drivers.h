@@ -1,0 +1,96 @@
+// The pipeline behind the two exports: input checks, axes, resampling and
+// dispatch (DoEvalIn), the standard evaluation DoTrel with its preprocessing
+// and peak chain driver, and DoSmoothIn.
+//
+// Out slots are null on entry; what a routine leaves in them belongs to the
+// caller. Errors are recorded in the message list and end the routine; only
+// container texts and the library's own texts are thrown.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/BasicString.h"
+#include "containers/OneBasedArray.h"
+#include "evaluation/api/EvaluationRecords.h"
+#include "evaluation/pipeline/EvaluationContext.h"
+#include "evaluation/pipeline/PeakChain.h"
+
+// Technique codes 1..7.
+const int TechniqueDoTrel = 1;
+const int TechniqueDoCVS = 2;
+const int TechniqueDoCPVS = 3;
+const int TechniqueDoCP = 4;
+const int TechniqueDoAC2 = 5;
+const int TechniqueDoDC = 6;
+const int TechniqueDoPSA = 7;
+
+// Bit 0 of the options word of DoEval: inverts the rule that mirrors y on a
+// falling x axis.
+const int ReverseYAxisBit = 1;
+
+// Steps of 0.03 and more are resampled to below it (direct comparison).
+const double ResampleStepLimit = 0.03;
+
+// "DoTrel" .. "DoPSA" for 1..7, the empty text otherwise.
+CBasicString<char16_t> TechniqueName(int technique);
+// "LinearAutomatic" .. "Manual0" for 1..18, the empty text otherwise.
+CBasicString<char16_t> BaseLineTypeName(int baseLineType);
+// Whether DoEvalIn lets a substance of this base-line type reach the driver.
+bool BaseLineTypeAllowed(int technique, int baseLineType);
+
+// Checks, normalises the axes, resamples, dispatches and maps back (see
+// DoEval). Never changes its inputs.
+void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* y,
+              double ustart, double uend, const TSubstanceList* substances, int preSmoothLevel,
+              int options, int traceFlags, const COneBasedNumericArray<double>* second,
+              TResultList*& results, TOutputList*& outputs,
+              COneBasedNumericArray<double>*& smoothed, COneBasedNumericArray<int>*& spikes,
+              TMessageList& messages, TDebugList& debug);
+
+// The pieces of DoEvalIn, for its tests.
+// Linear resampling with factor K: (n - 1) K + 1 points.
+COneBasedNumericArray<double>* ResampleCurve(const COneBasedNumericArray<double>& y, int K);
+// The substances as seen on a mirrored x axis (in place).
+void MirrorSubstancesX(TSubstanceList& substances);
+// The substances as seen with mirrored y (in place): slopes negated.
+void MirrorSubstancesY(TSubstanceList& substances);
+// Mapping of what a driver returned back to the caller's axes and sampling
+// (each list may be null). K = 1 means not resampled; n is the caller's
+// point count.
+void MapBack(int technique, bool xrev, bool yrev, int K, int n, TResultList* results,
+             TOutputList* outputs, COneBasedNumericArray<double>*& smoothed,
+             COneBasedNumericArray<int>* spikes);
+
+// Spike removal, pre-smoothing and smoothPasses smoothing passes of curve
+// (which is not changed). ds0 receives the smoothed curve (a copy of the
+// last stage, or of the curve), ds1 the derivative of the last pass, spikes
+// the positions removed (when removeSpikes).
+void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int16_t preSmoothLevel,
+                int16_t smoothPasses, const COneBasedNumericArray<double>* curve,
+                COneBasedNumericArray<double>*& ds0, COneBasedNumericArray<double>*& ds1,
+                COneBasedNumericArray<int>*& spikes, TMessageList& messages, TDebugList& debug,
+                double ustep);
+
+// The peak chain on ds0 / ds1 with substances in index units: results
+// receives the checked peaks, names the substances the checks rejected.
+void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>* ds0,
+                   const COneBasedNumericArray<double>* ds1, const TSubstanceList* substances,
+                   TResultList*& results, TNameList& names, TMessageList& messages, double ustep,
+                   int traceFlags, TDebugList& debug, const PeakChainSteps& steps = PeakChainSteps());
+
+// Technique 1 on a curve with x = (i - 1) ustep + ustart, substances in x
+// units.
+void DoTrel(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
+            const TSubstanceList* substances, int preSmoothLevel, int traceFlags, double ustart,
+            double ustep, TResultList*& results, TOutputList*& outputs,
+            COneBasedNumericArray<double>*& smoothed, COneBasedNumericArray<int>*& spikes,
+            TMessageList& messages, TDebugList& debug, const PeakChainSteps& steps = PeakChainSteps());
+
+// The preprocessing of a technique only (the body of DoSmooth).
+void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* curve,
+                double ustep, const COneBasedNumericArray<double>* second, int preSmoothLevel,
+                int traceFlags, COneBasedNumericArray<double>*& smoothed,
+                COneBasedNumericArray<int>*& spikes, TMessageList& messages, TDebugList& debug);
+
+// Frees a heap int list and nulls the pointer (a null pointer is left alone).
+void DeleteIntArray(COneBasedNumericArray<int>*& list);

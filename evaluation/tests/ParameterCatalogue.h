@@ -1,0 +1,62 @@
+// A message catalogue for tests: the text of every listed number is
+// "<number>|$PARAM1|...|$PARAM9", so that a message's number and parameters
+// can be read back from its composed text (MessageParts). Nine placeholders
+// only: a record with fewer parameters would fill "$PARAM10" as "$PARAM1"
+// followed by "0". The file is written
+// below a fresh temporary directory and removed again after loading.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/TrelCommonDLL.h"
+#include "platform/wide_text.h"
+
+inline bool LoadParameterCatalogue(std::initializer_list<int> numbers) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/trel_catalogue_XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (mkdtemp(dir.data()) == nullptr) return false;
+    const std::string path = std::string(dir.data()) + "/messages.txt";
+    std::u16string content = u"\uFEFF";
+    for (int number : numbers) {
+        content += trel::platform::WideFromInt(number);
+        content += u";";
+        content += trel::platform::WideFromInt(number);
+        for (int k = 1; k <= 9; ++k) content += u"|$PARAM" + trel::platform::WideFromInt(k);
+        content += u"\r\n";
+    }
+    bool loaded = false;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        for (char16_t unit : content) {
+            std::fputc(unit & 0xFF, f);
+            std::fputc(unit >> 8, f);
+        }
+        std::fclose(f);
+        loaded = InitMessages(trel::platform::Utf8ToUtf16(path).c_str()) == 1;
+    }
+    std::remove(path.c_str());
+    rmdir(dir.data());
+    return loaded;
+}
+
+// The number and the filled parameters of a composed text; placeholders left
+// unfilled are dropped.
+inline std::vector<std::u16string> MessageParts(const char16_t* text) {
+    std::vector<std::u16string> parts;
+    std::u16string rest = text != nullptr ? text : u"";
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = rest.find(u'|', start);
+        std::u16string part = rest.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start);
+        if (part.rfind(u"$PARAM", 0) != 0) parts.push_back(part);
+        if (bar == std::u16string::npos) break;
+        start = bar + 1;
+    }
+    return parts;
+}
