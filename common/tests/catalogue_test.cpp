@@ -125,6 +125,19 @@ TEST_F(Catalogue, DecodesABigEndianFile) {
     EXPECT_EQ(Shown(10001), u"Second");
 }
 
+// Every chunk of a big-endian file is swapped, not only the first, and lines
+// carried across the chunk boundaries keep their non-ASCII units.
+TEST_F(Catalogue, DecodesEveryChunkOfABigEndianFile) {
+    std::u16string content;
+    for (int i = 1; i <= 400; ++i)
+        content += trel::platform::WideFromInt(i) + u";\u00e4\u20ac " + trel::platform::WideFromInt(i * 7) + u"\r\n";
+    ASSERT_GT(content.size(), 4 * trel::common::kChunkUnits);
+    ASSERT_EQ(Load(Utf16(content, Order::Big)), 1);
+    ASSERT_EQ(trel::common::MessageCatalogue().size(), 400u);
+    for (int i = 1; i <= 400; ++i)
+        ASSERT_EQ(Shown(i), u"\u00e4\u20ac " + trel::platform::WideFromInt(i * 7)) << i;
+}
+
 TEST_F(Catalogue, RefusesFilesWithoutMark) {
     const std::vector<unsigned char> files[] = {
         Utf16(u"10000;No mark\n", Order::Little, false),

@@ -279,6 +279,25 @@ TEST(BasicString, TrimRemovesOnlyTheEnds) {
     EXPECT_EQ(none, u"ab");
 }
 
+// The default set is exactly space, CR, LF and tab: other white space, as
+// isspace or iswspace would see it, stays.
+TEST(BasicString, TrimKeepsWhiteSpaceOutsideTheSet) {
+    const struct {
+        const char16_t* text;
+        const char16_t* trimmed;
+    } cases[] = {
+        {u"\vx\f", u"\vx\f"},
+        {u" \v x \f ", u"\v x \f"},
+        {u"\u00A0x\u3000", u"\u00A0x\u3000"},
+        {u"\t\u00A0\r\n", u"\u00A0"},
+    };
+    for (const auto& c : cases) {
+        W w(c.text);
+        w.Trim();
+        EXPECT_EQ(w, c.trimmed) << N(c.text);
+    }
+}
+
 TEST(BasicString, MidIsTrimmedAndChecksItsStart) {
     const W w(u"ab cd ef");
     EXPECT_EQ(w.Mid(2, 6), u"cd");
