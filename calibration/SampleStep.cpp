@@ -43,7 +43,8 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
     const double slope = GetSlope(model, fit, x);
     const std::unique_ptr<Array> g = GetXGradient(model, fit, x);
     const int k = ModelParameterCount(model);
-    const int calibrationDof = ncal - k;
+    // ncal comes from the caller: wide enough that ncal - k cannot overflow.
+    const long long calibrationDof = static_cast<long long>(ncal) - k;
     const int sampleDof = nm - 1;
 
     double varm = -1;
@@ -63,7 +64,7 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
             // 0/0: the Welch-Satterthwaite value lies between the smaller
             // of the two degrees of freedom and their sum for every
             // non-zero pair, so take the safe end.
-            nu = std::min(sampleDof, calibrationDof);
+            nu = static_cast<double>(std::min<long long>(sampleDof, calibrationDof));
         } else {
             const double sum = stdm + stdc;
             nu = (sum * sum) / ((stdm * stdm) / sampleDof + (stdc * stdc) / calibrationDof);

@@ -93,6 +93,9 @@ TEST(GetX, NonFiniteValuesDoNotConverge) {
         {"first guess infinite", 3, {0, 0}, 2, -1, "\"0quadr\""},
         {"start NaN", 6, {0.1, 2, 0.001}, 3, kNaN, "\"nlin\""},
         {"signal infinite", 4, {0.1, 2, 0.01}, inf, -1, "\"quadr\""},
+        // A finite x whose value overflows to inf - inf: only the residual
+        // is NaN, and NaN compares as converged.
+        {"residual NaN at a finite x", 5, {1e10, -1}, 1, 1e300, "\"0nlin\""},
         // The straight lines: a zero slope has no x.
         {"zero slope through the origin", 1, {0}, 2, -1, "\"0lin\""},
         {"zero slope", 2, {1, 0}, 2, -1, "\"lin\""},

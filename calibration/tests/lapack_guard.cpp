@@ -49,7 +49,13 @@ void FailPrematureExit() {
 class PrematureExitGuard : public ::testing::Environment {
 public:
     void SetUp() override { std::atexit(&FailPrematureExit); }
-    void TearDown() override { g_testsFinished = true; }
+    void TearDown() override {
+        g_testsFinished = true;
+        // Every test, not only those of the solvers, must keep its calls away
+        // from the handler (the guard's own test calls it in a child process).
+        EXPECT_EQ(g_calls, 0) << "LAPACK's error handler was reached from " << g_lastRoutine << " (parameter "
+                              << g_lastParameter << ")";
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_exitGuard =

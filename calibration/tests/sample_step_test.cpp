@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,10 +189,11 @@ TEST_F(SampleStep, BothVariancesZeroGiveAZeroHalfWidth) {
 }
 
 // A stored calibration with fewer residual degrees of freedom than one
-// (ncal - k < 1) has no usable calibration variance.
+// (ncal - k < 1) has no usable calibration variance; the most negative ncal
+// must not wrap round to a large count.
 TEST_F(SampleStep, StoredCalibrationWithoutResidualDegreesOfFreedom) {
     const Matrix cov = MatrixOf({{0.5, -0.1}, {-0.1, 0.05}});
-    for (int ncal : {2, 1, 0, -3}) {
+    for (int ncal : {2, 1, 0, -3, std::numeric_limits<int>::min()}) {
         SCOPED_TRACE(ncal);
         {
             BodyCall call;
