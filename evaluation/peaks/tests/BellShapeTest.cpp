@@ -242,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{30, 30, {u"30", u"30", u"30", u"NA", u"0.0", u"NA"}},
                       ShortCase{30, 29, {u"30", u"30", u"29", u"NA", u"NA", u"NA"}}));
 
+// A bell whose window ends on the outer slopes of two dips (A = ds0 - 2:
+// 0, -1.5, -1.8, -1, 1, 4, 8, 4, 1, -1, -1.8, -1.5, 0; tol 0.08): each foot
+// moves in to the bottom of its dip, window positions 3 and 11.
+TEST(CheckLimitPoints3, FeetOnTheOuterSlopesOfDipsMoveToTheirBottoms) {
+    ChainFixture chain;
+    chain.ds0 = Curve(40, 0.0);
+    chain.ds1 = Curve(40, 0.0);
+    const std::vector<double> values = {2, 0.5, 0.2, 1, 3, 6, 10, 6, 3, 1, 0.2, 0.5, 2};
+    for (std::size_t k = 0; k < values.size(); ++k) chain.ds0[11 + static_cast<int>(k)] = values[k];
+    const ResultListPtr peaks = MakePeaks({Record(u"A", 17, 11.0, 23.0)});
+    ResultListPtr out = Stage3(chain, *peaks, true);
+    ASSERT_EQ(out->Count(), 1);
+    EXPECT_EQ((*out)[1].limitXFrontCoarse, 13.0);
+    EXPECT_EQ((*out)[1].limitXRearCoarse, 21.0);
+    EXPECT_TRUE(chain.messages.empty());
+    const std::vector<std::u16string> lines = chain.DebugLines();
+    const std::vector<std::u16string> tail(lines.end() - 2, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::u16string>{u"CheckLimitPoints: Left limit changed to. " + synthetic::Num(3.0),
+                                                 u"CheckLimitPoints: Right limit changed to. " + synthetic::Num(11.0)}));
+}
+
 // Neighbours with bases of their own: the gap between them closes at the
 // first one's rear foot.
 TEST(CheckLimitPoints3, GapBetweenSeparateNeighboursCloses) {

@@ -127,6 +127,24 @@ TEST(Detection, DerivativeFallingFromTheStartPairsWithTheFirstScannedPoint) {
     EXPECT_EQ((*found)[1].inflexionXRearCoarse, 7);
 }
 
+// Steps equal at 15 digits count as rising. Both the top and the bottom of
+// ds1 are two points whose second is lower in the last digit only: the
+// maximum is the second point of the top, the minimum the first of the
+// bottom.
+TEST(Detection, StepEqualAtFifteenDigitsCountsAsRising) {
+    ChainFixture chain(3);
+    chain.ds1 = synthetic::Curve{0.0,  0.0, 0.0,  0.2,  0.4,  0.6, 0.8, 1.0, 1.0 - 1e-16, 0.6,
+                                 0.2, -0.2, -1.0 + 1e-16, -1.0, -0.6, -0.2, 0.0, 0.0, 0.0, 0.0};
+    ASSERT_LT(chain.ds1[9], chain.ds1[8]);
+    ASSERT_LT(chain.ds1[14], chain.ds1[13]);
+    chain.ds0 = chain.ds1;
+    chain.Use({Substance{u"Pb", 11.0, 5.0, 0.0, 1e9, 0.0}});
+    ResultListPtr found = chain.Detect();
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ((*found)[1].inflexionXFrontCoarse, 9);
+    EXPECT_EQ((*found)[1].inflexionXRearCoarse, 13);
+}
+
 // Three peaks; X's window reaches all of them, Y's only the middle one.
 struct NearestCase {
     const char* what;

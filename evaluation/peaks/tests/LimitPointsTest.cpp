@@ -230,6 +230,33 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"overlap of exactly one point is not examined", Apart, 20, 51, 50, 90, 1, 1, 0, 0, false, 1, 0, 0, false},
         PairCase{"unless the first lists the second", Apart, 20, 51, 50, 90, 1, 1, 0, 0, true, -2, 54, 57, false}));
 
+// A's substance is not in the list. Its look-up answers -1, which as a
+// position would be the last substance, Z: of type 1 and listing B, so A and
+// B would be examined and fused. An unknown substance lists nothing and
+// shares no base.
+TEST(CheckLimitPoints2, PeakOfAnUnknownSubstanceSharesNoBase) {
+    struct Case {
+        const char* what;
+        double dRear;
+        int mode;
+    };
+    for (const Case& c : {Case{"overlap of one point: not examined", 51.0, 1},
+                          Case{"real overlap with a high valley: separate bases", 56.0, -1}}) {
+        ChainFixture chain;
+        chain.Use(GaussianCurve{111, 0.0, 0.0, {{10.0, 40.0, 6.0}, {8.0, 62.0, 6.0}}});
+        Substance z{u"Z", 90.0, 3.0, 1.0, 50.0, 1.0, 1};
+        z.fusedIons = {u"B"};
+        chain.Use({Substance{u"B", 62.0, 3.0, 1.0, 50.0, 1.0, 1}, z});
+        const ResultListPtr peaks = MakePeaks({At(chain, u"A", 40, 20.0, c.dRear), At(chain, u"B", 62, 50.0, 85.0)});
+        ResultListPtr out = Stage2(chain, *peaks);
+        ASSERT_EQ(out->Count(), 2) << c.what;
+        EXPECT_EQ((*out)[1].limitModeRear, c.mode) << c.what;
+        EXPECT_EQ((*out)[2].limitModeFront, c.mode) << c.what;
+        EXPECT_FALSE(HasLine(chain, u"Fused base found, peakno 1.000000000000000, 2.000000000000000")) << c.what;
+        EXPECT_TRUE(HasLine(chain, u"Error in GetSubsProp. Name='A'")) << c.what;
+    }
+}
+
 TEST(CheckLimitPoints2, PeakWhoseMaximumLeftItsLimitsIsDroppedAndFreesItsNeighbours) {
     ChainFixture chain;
     chain.Use(GaussianCurve{200, 0.0, 0.0, {}});

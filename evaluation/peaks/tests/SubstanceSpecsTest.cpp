@@ -196,8 +196,11 @@ TEST_F(GetSubSpecsTest, FusedIonOfAnotherTypeRecords20003AndGivesNoList) {
 
 TEST_F(GetSubSpecsTest, FusedIonNamingNoSubstanceStopsSilently) {
     Substance a = Plain(u"Pb");
-    a.fusedIons = {u"Xx"};
-    SubstanceListPtr out = Convert({a, Plain(u"Tl")});
+    a.fusedIons = {u"Xx", u"Tl"};
+    // Had the conversion gone on, Tl's unknown name and type would show.
+    Substance b = Plain(u"Tl", 3);
+    b.fusedIons = {u"Yy"};
+    SubstanceListPtr out = Convert({a, b});
     EXPECT_EQ(out, nullptr);
     EXPECT_TRUE(chain.messages.empty());
     EXPECT_EQ(chain.DebugLines(), std::vector<std::u16string>{u"Error in GetSubsProp. Name='Xx'"});
