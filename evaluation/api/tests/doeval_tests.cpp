@@ -1,6 +1,7 @@
 // DoEval end to end: the input checks in their order, the x step, resampling
 // of coarse curves and the mapping back, the mirrored axes, and exceptions
 // turned into messages.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ const int ReverseYAxisOption = 1;
 class DoEvalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadParameterCatalogue({10001, 20002, 20013, 20015, 20016, 20017, 30000, 30001}));
+        ASSERT_TRUE(LoadParameterCatalogue({10001, 20002, 20003, 20013, 20015, 20016, 20017, 30000, 30001}));
     }
 
     EvalResultPtr Eval(int technique, const std::vector<double>& y, double ustart, double uend,
@@ -132,6 +133,43 @@ TEST_F(DoEvalTest, FewerThanFivePointsAfterTheSubstanceDump) {
                        u"WMin = 1.000000000000000e-002", u"WMax = 2.000000000000000e-001",
                        u"Ithr = 5.000000000000000e-001", u"base = 1.000000000000000",
                        u"singlebase = 0.0"}));
+}
+
+TEST_F(DoEvalTest, OnlyTheFirstFailingCheckIsReported) {
+    // One substance of a type that DoTrel refuses, on inputs that fail the
+    // checks from the first on.
+    substances.Add(u"Pb", 15);
+    const std::vector<double> four = {1, 2, 3, 4};
+    struct Case {
+        int technique;
+        std::vector<double> y;
+        Messages expected;
+        int aborted;
+        std::size_t debugLines;  // the substance dump (9), the two lines of the axes
+    } cases[] = {
+        {8, four, {{1, {u"20015", u"8"}}}, 1, 0},
+        {1, four, {{1, {u"20016"}}}, 1, 9},
+        {1, SpikedCurve(), {{0, {u"20013", u"DoTrel", u"Automatic"}}}, 0, 11},
+    };
+    for (const Case& c : cases) {
+        EvalResultPtr r = Eval(c.technique, c.y, 0.0, 0.5, 0, kDriversOnly);
+        EXPECT_EQ(MessagesOf(r.get()), c.expected) << c.technique << " " << c.y.size();
+        EXPECT_EQ(r->HasAborted(), c.aborted) << c.technique << " " << c.y.size();
+        EXPECT_EQ(DebugOf(r.get()).size(), c.debugLines) << c.technique << " " << c.y.size();
+        ExpectNoValueArrays(r.get());
+    }
+}
+
+TEST_F(DoEvalTest, MissingSubstanceNameIsCopiedAsAnEmptyText) {
+    substances.Add(u"Pb", 1);
+    delete[] substances.data()[0].name;
+    substances.data()[0].name = nullptr;
+    EvalResultPtr r = Eval(1, {1, 2, 3, 4}, 0.0, 0.3, 0, kDriversOnly);
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}}));
+    const Strings debug = DebugOf(r.get());
+    ASSERT_EQ(debug.size(), 9u);
+    EXPECT_EQ(debug[0], u"Name");
+    EXPECT_EQ(debug[1], u"");
 }
 
 TEST_F(DoEvalTest, MissingOrNegativeCountIsAnEmptyCurve) {
@@ -263,6 +301,72 @@ TEST_F(DoEvalTest, TooFewPointsToSmoothKeepsTheCleanedCurve) {
     ASSERT_NE(r->GetSpikes(), nullptr);  // an empty list is a zero-length array
     EXPECT_EQ(r->GetResults(), nullptr);
     EXPECT_EQ(r->GetOutputs(), nullptr);
+}
+
+TEST_F(DoEvalTest, StepOneUnitBelowASmoothingThresholdTakesThePairFromTheThreshold) {
+    // 101 points over 0.35 give a step of 0.0034999999999999996: below 0.0035
+    // in the last bit, equal at 15 digits. The smoothing takes the pair of
+    // steps from 0.0035 on (final HWFIL 4), not the finer one (5).
+    std::vector<double> y;
+    for (int i = 0; i < 101; ++i) y.push_back(1.0 + 0.01 * std::sin(0.2 * i));
+    struct Case {
+        double ustart, uend;
+        const char16_t* driverAxis;
+    } cases[] = {
+        {0.0, 0.35, u"DoTrel In: ustart, ustep = 0.0, 3.499999999999999e-003"},
+        {0.35, 0.0, u"DoTrel In: ustart, ustep = -3.500000000000000e-001, 3.499999999999999e-003"},
+    };
+    for (const Case& c : cases) {
+        EvalResultPtr r = Eval(1, y, c.ustart, c.uend, 0, kDriversOnly);
+        EXPECT_EQ(r->GetMessagesNumber(), 0);
+        EXPECT_EQ(Lines(r.get(), 2, 1), (Strings{c.driverAxis}));
+        const Strings debug = DebugOf(r.get());
+        EXPECT_NE(std::find(debug.begin(), debug.end(), u"HWFIL= 4.000000000000000"), debug.end()) << c.ustart;
+        EXPECT_EQ(r->GetSmoothedDataNumber(), 101);
+    }
+}
+
+TEST_F(DoEvalTest, SubstancesThatCannotBeConvertedEndTheEvaluationAfterTheSmoothing) {
+    // 30 points at step 0.01 with a spike at point 10.
+    std::vector<double> y;
+    for (int i = 1; i <= 30; ++i) y.push_back(1.0 + 0.02 * i);
+    y[9] += 0.5;
+    const int traceGetSubSpecs = 0x8000000;
+    struct Case {
+        const char* name;
+        const char16_t* fused;  // the fused ion of Pb (type 1)
+        int cdType;             // base-line type of the substance Cd
+        int traceFlags;
+        Messages expected;
+        bool curves;  // smoothed data and spikes returned
+    } cases[] = {
+        // A fused ion that names no substance: no list, no message.
+        {"unknown fused ion", u"Xx", 1, 0, {}, true},
+        // A fused ion of another base-line type: 20003.
+        {"other type", u"Cd", 3, 0, {{1, {u"20003"}}}, true},
+        // The trace of the conversion dumps the missing list: the throw ends
+        // the call, and the curves already in the slots are released.
+        {"traced", u"Xx", 1, traceGetSubSpecs,
+         {{1, {u"30000", u"COneBasedArray::Count() invalid pointer"}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Substances list;
+        list.Add(u"Pb", 1, {c.fused}).Add(u"Cd", c.cdType);
+        EvalResultPtr r(DoEval(1, y.data(), 30, 0.0, 0.29, list.data(), list.size(), nullptr, 0, 0, 0,
+                               c.traceFlags));
+        EXPECT_EQ(MessagesOf(r.get()), c.expected);
+        EXPECT_EQ(r->HasAborted(), c.expected.empty() ? 0 : 1);
+        EXPECT_EQ(r->GetResults(), nullptr);
+        EXPECT_EQ(r->GetOutputs(), nullptr);
+        if (c.curves) {
+            EXPECT_EQ(r->GetSmoothedDataNumber(), 30);
+            EXPECT_EQ(SpikesOf(r.get()), (std::vector<int>{10}));
+        } else {
+            ExpectNoValueArrays(r.get());
+            EXPECT_EQ(DebugOf(r.get()).back(), u"GetSubSpecs out");
+        }
+    }
 }
 
 TEST_F(DoEvalTest, ACurveTooLargeToResampleIsAStandardException) {

@@ -83,6 +83,30 @@ TEST_F(DoSmoothTest, TechniqueFiveSmoothesTheSecondRunTwice) {
               (Strings{u"Next: SpikeElim", u"Spikes:", u"Next: PreSmooth", u"Next: Smooth", u"Next: Smooth"}));
 }
 
+TEST_F(DoSmoothTest, TwoRunTechniquesTraceBothRunsInOrder) {
+    // The first run finds the two spikes; the second runs on its smoothed
+    // curve, where none is left.
+    const Strings first = {u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: SpikeElim", u"Spikes:",
+                           u"Spike at: 1.200000000000000e+001", u"Spike at: 3.000000000000000e+001",
+                           u"Next: PreSmooth", u"Next: Smooth", u"Next: SpikeElim", u"Spikes:",
+                           u"Next: PreSmooth", u"Next: Smooth"};
+    struct Case {
+        int technique;
+        Strings more;  // after the lines both share
+    } cases[] = {
+        {5, {u"Next: Smooth"}},  // two smoothing passes in the second run
+        {6, {}},
+        {7, {}},
+    };
+    for (const Case& c : cases) {
+        SmoothResultPtr r = Smooth(c.technique, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
+        Strings expected = first;
+        expected.insert(expected.end(), c.more.begin(), c.more.end());
+        EXPECT_EQ(DebugOf(r.get()), expected) << "technique " << c.technique;
+        EXPECT_EQ(SpikesOf(r.get()), (std::vector<int>{12, 30})) << "technique " << c.technique;
+    }
+}
+
 TEST_F(DoSmoothTest, TechniqueFourOnlyPreSmoothes) {
     SmoothResultPtr r = Smooth(4, kSmoothCurve, kSmoothStep, 3, kDriversOnly);
     EXPECT_EQ(DebugOf(r.get()), (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: PreSmooth"}));
@@ -99,23 +123,33 @@ TEST_F(DoSmoothTest, TechniqueThreeReturnsTheCpvsCurveItHandedOver) {
     SmoothResultPtr r = Smooth(3, kSmoothCurve, kSmoothStep, 0, 0, {0.1, 0.2});
     EXPECT_EQ(r->HasAborted(), 0);
     EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), static_cast<int>(kSmoothCurve.size()));
+    // Level 0 leaves the curve as it is and finds no spikes: a released
+    // array would show here as changed values.
+    EXPECT_EQ(r->GetMessagesNumber(), 0);
+    EXPECT_EQ(SmoothedOf(r.get()), kSmoothCurve);
+    EXPECT_EQ(r->GetSpikes(), nullptr);
+    EXPECT_EQ(r->GetSpikesNumber(), 0);
 }
 
 TEST_F(DoSmoothTest, StepCheckComesBeforeTheTechniqueCheck) {
+    // The technique is refused after the first trace line, the step before it.
+    const Strings traced = {u"DoSmooth In: ustep=: 1.000000000000000e-002"};
     struct Case {
         int technique;
         double ustep;
         Messages expected;
+        Strings debug;
     } cases[] = {
-        {8, 0.01, {{1, {u"20015", u"8"}}}},
-        {0, 0.01, {{1, {u"20015", u"0"}}}},
-        {8, 0.0, {{1, {u"20007"}}}},
-        {1, -0.01, {{1, {u"20007"}}}},
-        {1, 1e-15, {{1, {u"20007"}}}},  // zero at 15 digits
+        {8, 0.01, {{1, {u"20015", u"8"}}}, traced},
+        {0, 0.01, {{1, {u"20015", u"0"}}}, traced},
+        {8, 0.0, {{1, {u"20007"}}}, {}},
+        {1, -0.01, {{1, {u"20007"}}}, {}},
+        {1, 1e-15, {{1, {u"20007"}}}, {}},  // zero at 15 digits
     };
     for (const Case& c : cases) {
         SmoothResultPtr r = Smooth(c.technique, kSmoothCurve, c.ustep, 3, kDriversOnly);
         EXPECT_EQ(MessagesOf(r.get()), c.expected) << c.technique << " " << c.ustep;
+        EXPECT_EQ(DebugOf(r.get()), c.debug) << c.technique << " " << c.ustep;
         EXPECT_EQ(r->HasAborted(), 1);
         EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
         EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), 0);
