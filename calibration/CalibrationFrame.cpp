@@ -37,16 +37,6 @@ MessageRecord* MakeTextMessage(int number, const char* text) {
     return MakeTextMessage(number, CBasicString<char16_t>(text).c_str());
 }
 
-void ConvertOutputArray(const COneBasedNumericArray<double>& array, bool aborted, ConvertedArray& into) {
-    if (aborted) return;
-    into.values = array.ConvertArray(into.count);
-}
-
-void ConvertOutputMatrix(const COneBasedMatrix<double>* matrix, bool aborted, ConvertedMatrix& into) {
-    if (aborted || matrix == nullptr) return;
-    into.rows = matrix->ConvertMatrix(into.rowCount, into.columnCount);
-}
-
 CalibrationFrame::Lists::~Lists() {
     FreeMessages(&messages, messagesNumber);
     FreeDebugMessages(&debug, debugNumber);

@@ -187,13 +187,9 @@ struct LATOutputs {
     COneBasedNumericArray<double> XConc;
 };
 
-// DilutionTitrationSmpl.
-struct DilutionTitrationSmplOutputs {
-    double Res = 0.0;
-    DefinedDoubleOutput Std = NewDefinedDoubleOutput();
-    DefinedDoubleOutput R2 = NewDefinedDoubleOutput();
-    COneBasedNumericArray<double> Fung;
-};
+// DilutionTitrationSmpl: the fields of ResultOutputs, for a class of its own
+// layout whose constructor takes them in the same order.
+struct DilutionTitrationSmplOutputs : ResultOutputs {};
 
 // DilutionTitrationCal.
 struct DilutionTitrationCalOutputs {
@@ -268,6 +264,17 @@ public:
 private:
     struct Lists;
 
+    // The fields of ResultOutputs into R (Result and DilutionTitrationSmplResult).
+    template <class R>
+    R* FinishResultFields(ResultOutputs& out);
+    // The fields of CalOutputs into R, whose constructor takes afterR2 between
+    // R2 and Fung (ResponseCurveCalResult: Normcal, Lencal).
+    template <class R, class... AfterR2>
+    R* FinishCalFields(CalOutputs& out, AfterR2... afterR2);
+    // new R(fields..., then the lists), and the lists handed to it.
+    template <class R, class... Fields>
+    static R* NewResult(Lists& lists, Fields... fields);
+
     void RecordError(int number);
     void RecordStandardException(const char* text);
     // Messages, aborted flag, debug lines (in this order); then releases the
@@ -286,7 +293,11 @@ private:
 // what it still owns, so nothing leaks when building the result fails.
 
 struct ConvertedArray {
-    ConvertedArray() = default;
+    // Aborted: null and 0. Otherwise a new[] copy (a zero-length block, not
+    // null, for an empty array).
+    ConvertedArray(const COneBasedNumericArray<double>& array, bool aborted) {
+        if (!aborted) values = array.ConvertArray(count);
+    }
     ConvertedArray(const ConvertedArray&) = delete;
     ConvertedArray& operator=(const ConvertedArray&) = delete;
     ~ConvertedArray() { delete[] values; }
@@ -294,12 +305,12 @@ struct ConvertedArray {
     int count = 0;
 };
 
-// Aborted: null and 0. Otherwise a new[] copy (a zero-length block, not null,
-// for an empty array).
-void ConvertOutputArray(const COneBasedNumericArray<double>& array, bool aborted, ConvertedArray& into);
-
 struct ConvertedMatrix {
-    ConvertedMatrix() = default;
+    // Aborted or no matrix: null, 0, 0. Otherwise the row table over one
+    // row-major block (a matrix without rows gives a row table without rows).
+    ConvertedMatrix(const COneBasedMatrix<double>* matrix, bool aborted) {
+        if (!aborted && matrix != nullptr) rows = matrix->ConvertMatrix(rowCount, columnCount);
+    }
     ConvertedMatrix(const ConvertedMatrix&) = delete;
     ConvertedMatrix& operator=(const ConvertedMatrix&) = delete;
     ~ConvertedMatrix() { ReleaseConvertedMatrix(rows); }
@@ -308,9 +319,14 @@ struct ConvertedMatrix {
     int columnCount = 0;
 };
 
-// Aborted or no matrix: null, 0, 0. Otherwise the row table over one
-// row-major block (a matrix without rows gives a row table without rows).
-void ConvertOutputMatrix(const COneBasedMatrix<double>* matrix, bool aborted, ConvertedMatrix& into);
+// Once the new result holds them, the holders must no longer release them.
+inline void HandedOver(DefinedDoubleOutput& output) { output.release(); }
+inline void HandedOver(ConvertedArray& array) { array.values = nullptr; }
+inline void HandedOver(ConvertedMatrix& matrix) { matrix.rows = nullptr; }
+template <class... Holders>
+void HandedOver(Holders&... holders) {
+    (HandedOver(holders), ...);
+}
 
 struct CalibrationFrame::Lists {
     Lists() = default;
@@ -322,27 +338,34 @@ struct CalibrationFrame::Lists {
     char16_t** debug = nullptr;
     int debugNumber = 0;
     int aborted = 0;
+    bool Aborted() const { return aborted != 0; }
     void HandedOver() {
         messages = nullptr;
         debug = nullptr;
     }
 };
 
+template <class R, class... Fields>
+R* CalibrationFrame::NewResult(Lists& lists, Fields... fields) {
+    R* result = new R(fields..., lists.messages, lists.messagesNumber, lists.debug, lists.debugNumber, lists.aborted);
+    lists.HandedOver();
+    return result;
+}
+
+template <class R>
+R* CalibrationFrame::FinishResultFields(ResultOutputs& out) {
+    Lists lists;
+    ConvertLists(lists);
+    ConvertedArray fung(out.Fung, lists.Aborted());
+    R* result = NewResult<R>(lists, out.Res, out.Std.get(), out.R2.get(), fung.values, fung.count);
+    HandedOver(out.Std, out.R2, fung);
+    return result;
+}
+
 template <class R>
 R* CalibrationFrame::Finish(ResultOutputs& out) {
     static_assert(std::is_base_of_v<Result, R> && sizeof(R) == sizeof(Result), "a class of the Result layout");
-    Lists lists;
-    ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    R* result = new R(out.Res, out.Std.get(), out.R2.get(), fung.values, fung.count, lists.messages,
-                      lists.messagesNumber, lists.debug, lists.debugNumber, lists.aborted);
-    out.Std.release();
-    out.R2.release();
-    fung.values = nullptr;
-    lists.HandedOver();
-    return result;
+    return FinishResultFields<R>(out);
 }
 
 template <class R>
@@ -351,10 +374,21 @@ R* CalibrationFrame::Finish(SmplOutputs& out) {
                   "a class of the SmplResult layout");
     Lists lists;
     ConvertLists(lists);
-    R* result = new R(out.Res, out.Std.get(), lists.messages, lists.messagesNumber, lists.debug, lists.debugNumber,
-                      lists.aborted);
-    out.Std.release();
-    lists.HandedOver();
+    R* result = NewResult<R>(lists, out.Res, out.Std.get());
+    HandedOver(out.Std);
+    return result;
+}
+
+template <class R, class... AfterR2>
+R* CalibrationFrame::FinishCalFields(CalOutputs& out, AfterR2... afterR2) {
+    Lists lists;
+    ConvertLists(lists);
+    ConvertedArray fit(out.Fit, lists.Aborted());
+    ConvertedMatrix cov(out.Cov, lists.Aborted());
+    ConvertedArray fung(out.Fung, lists.Aborted());
+    R* result = NewResult<R>(lists, fit.values, fit.count, out.Varc, cov.rows, cov.rowCount, cov.columnCount,
+                             out.R2.get(), afterR2..., fung.values, fung.count);
+    HandedOver(out.R2, fit, cov, fung);
     return result;
 }
 
@@ -362,47 +396,13 @@ template <class R>
 R* CalibrationFrame::Finish(CalOutputs& out) {
     static_assert(std::is_base_of_v<CalResult, R> && sizeof(R) == sizeof(CalResult),
                   "a class of the CalResult layout");
-    Lists lists;
-    ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fit;
-    ConvertOutputArray(out.Fit, aborted, fit);
-    ConvertedMatrix cov;
-    ConvertOutputMatrix(out.Cov, aborted, cov);
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    R* result = new R(fit.values, fit.count, out.Varc, cov.rows, cov.rowCount, cov.columnCount, out.R2.get(),
-                      fung.values, fung.count, lists.messages, lists.messagesNumber, lists.debug, lists.debugNumber,
-                      lists.aborted);
-    out.R2.release();
-    fit.values = nullptr;
-    cov.rows = nullptr;
-    fung.values = nullptr;
-    lists.HandedOver();
-    return result;
+    return FinishCalFields<R>(out);
 }
 
 template <class R>
 R* CalibrationFrame::Finish(ResponseCurveCalOutputs& out) {
     static_assert(std::is_same_v<R, ResponseCurveCalResult>, "ResponseCurveCalOutputs make a ResponseCurveCalResult");
-    Lists lists;
-    ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fit;
-    ConvertOutputArray(out.Fit, aborted, fit);
-    ConvertedMatrix cov;
-    ConvertOutputMatrix(out.Cov, aborted, cov);
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    R* result = new R(fit.values, fit.count, out.Varc, cov.rows, cov.rowCount, cov.columnCount, out.R2.get(),
-                      out.Normcal, out.Lencal, fung.values, fung.count, lists.messages, lists.messagesNumber,
-                      lists.debug, lists.debugNumber, lists.aborted);
-    out.R2.release();
-    fit.values = nullptr;
-    cov.rows = nullptr;
-    fung.values = nullptr;
-    lists.HandedOver();
-    return result;
+    return FinishCalFields<R>(out, out.Normcal, out.Lencal);
 }
 
 template <class R>
@@ -410,20 +410,11 @@ R* CalibrationFrame::Finish(DilutionTitrationOutputs& out) {
     static_assert(std::is_same_v<R, DilutionTitrationResult>, "DilutionTitrationOutputs make a DilutionTitrationResult");
     Lists lists;
     ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    ConvertedArray fungSample;
-    ConvertOutputArray(out.FungSample, aborted, fungSample);
-    R* result = new R(out.Res, out.Std.get(), out.R2.get(), out.R2Sample.get(), fung.values, fung.count,
-                      fungSample.values, fungSample.count, lists.messages, lists.messagesNumber, lists.debug,
-                      lists.debugNumber, lists.aborted);
-    out.Std.release();
-    out.R2.release();
-    out.R2Sample.release();
-    fung.values = nullptr;
-    fungSample.values = nullptr;
-    lists.HandedOver();
+    ConvertedArray fung(out.Fung, lists.Aborted());
+    ConvertedArray fungSample(out.FungSample, lists.Aborted());
+    R* result = NewResult<R>(lists, out.Res, out.Std.get(), out.R2.get(), out.R2Sample.get(), fung.values,
+                             fung.count, fungSample.values, fungSample.count);
+    HandedOver(out.Std, out.R2, out.R2Sample, fung, fungSample);
     return result;
 }
 
@@ -432,18 +423,11 @@ R* CalibrationFrame::Finish(LATOutputs& out) {
     static_assert(std::is_same_v<R, LATResult>, "LATOutputs make a LATResult");
     Lists lists;
     ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    ConvertedArray xConc;
-    ConvertOutputArray(out.XConc, aborted, xConc);
-    R* result = new R(out.Res, out.Std.get(), out.R2.get(), fung.values, fung.count, xConc.values, xConc.count,
-                      lists.messages, lists.messagesNumber, lists.debug, lists.debugNumber, lists.aborted);
-    out.Std.release();
-    out.R2.release();
-    fung.values = nullptr;
-    xConc.values = nullptr;
-    lists.HandedOver();
+    ConvertedArray fung(out.Fung, lists.Aborted());
+    ConvertedArray xConc(out.XConc, lists.Aborted());
+    R* result = NewResult<R>(lists, out.Res, out.Std.get(), out.R2.get(), fung.values, fung.count, xConc.values,
+                             xConc.count);
+    HandedOver(out.Std, out.R2, fung, xConc);
     return result;
 }
 
@@ -451,18 +435,7 @@ template <class R>
 R* CalibrationFrame::Finish(DilutionTitrationSmplOutputs& out) {
     static_assert(std::is_same_v<R, DilutionTitrationSmplResult>,
                   "DilutionTitrationSmplOutputs make a DilutionTitrationSmplResult");
-    Lists lists;
-    ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    R* result = new R(out.Res, out.Std.get(), out.R2.get(), fung.values, fung.count, lists.messages,
-                      lists.messagesNumber, lists.debug, lists.debugNumber, lists.aborted);
-    out.Std.release();
-    out.R2.release();
-    fung.values = nullptr;
-    lists.HandedOver();
-    return result;
+    return FinishResultFields<R>(out);
 }
 
 template <class R>
@@ -471,14 +444,8 @@ R* CalibrationFrame::Finish(DilutionTitrationCalOutputs& out) {
                   "DilutionTitrationCalOutputs make a DilutionTitrationCalResult");
     Lists lists;
     ConvertLists(lists);
-    const bool aborted = lists.aborted != 0;
-    ConvertedArray fung;
-    ConvertOutputArray(out.Fung, aborted, fung);
-    R* result = new R(out.Vstd, out.Vstdvar.get(), out.Lencal, out.R2.get(), fung.values, fung.count, lists.messages,
-                      lists.messagesNumber, lists.debug, lists.debugNumber, lists.aborted);
-    out.Vstdvar.release();
-    out.R2.release();
-    fung.values = nullptr;
-    lists.HandedOver();
+    ConvertedArray fung(out.Fung, lists.Aborted());
+    R* result = NewResult<R>(lists, out.Vstd, out.Vstdvar.get(), out.Lencal, out.R2.get(), fung.values, fung.count);
+    HandedOver(out.Vstdvar, out.R2, fung);
     return result;
 }

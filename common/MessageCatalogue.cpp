@@ -1,10 +1,9 @@
 #include "common/MessageCatalogue.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/InputFile.h"
 #include "platform/wide_text.h"
 
 namespace trel::common {
@@ -12,20 +11,6 @@ namespace trel::common {
 namespace {
 
 Catalogue g_catalogue;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to size bytes; fewer only at the end of the file. -1 on an error.
 ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size) {
@@ -44,11 +29,9 @@ ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size) {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; }
 
-bool LoadFrom(int fd) {
-    // Only a regular file: a directory cannot be read, and a FIFO or device
-    // could block for ever (the open itself did not block: O_NONBLOCK).
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool LoadFrom(const InputFile& file) {
+    if (!file.IsRegular()) return false;
+    const int fd = file.get();
 
     unsigned char mark[2];
     if (ReadFully(fd, mark, sizeof mark) != 2) return false;
@@ -89,11 +72,11 @@ Catalogue& MessageCatalogue() { return g_catalogue; }
 bool LoadMessageCatalogue(const std::string& path) {
     g_catalogue.clear();
     if (path.empty()) return false;
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    InputFile file(path);
     if (file.get() < 0) return false;
     bool loaded = false;
     try {
-        loaded = LoadFrom(file.get());
+        loaded = LoadFrom(file);
     } catch (...) {
         g_catalogue.clear();
         throw;

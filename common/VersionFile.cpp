@@ -4,28 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "common/InputFile.h"
 
 namespace trel::common {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // size bytes at offset, all inside a file of fileSize bytes.
 bool ReadAt(int fd, std::uint64_t fileSize, std::uint64_t offset, void* buffer, std::uint64_t size) {
@@ -49,12 +35,10 @@ bool ReadAt(int fd, std::uint64_t fileSize, std::uint64_t offset, void* buffer, 
 
 bool ReadVersionRecord(const std::string& path, platform::FixedFileInfo& fixed) {
     if (path.empty()) return false;
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) return false;
+    InputFile file(path);
+    std::uint64_t fileSize = 0;
+    if (!file.IsRegular(&fileSize)) return false;
     const int fd = file.get();
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
-    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
 
     Elf64_Ehdr header;
     if (!ReadAt(fd, fileSize, 0, &header, sizeof header)) return false;

@@ -23,26 +23,11 @@ namespace {
 using fit_test::Utf8;
 using Values = std::vector<double>;
 
-struct Msg {
-    int type;
-    std::string text;
-    bool operator==(const Msg& o) const { return type == o.type && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& os, const Msg& m) { return os << "{" << m.type << ", '" << m.text << "'}"; }
+using Msg = calibration_test::ResultMessage;
+using calibration_test::DebugOf;
+using calibration_test::MessagesOf;
+using calibration_test::WriteCatalogue;
 
-template <class R>
-std::vector<Msg> MessagesOf(const R* r) {
-    std::vector<Msg> out;
-    for (int i = 0; i < r->GetMessagesNumber(); ++i)
-        out.push_back({r->GetMessages()[i].type, Utf8(r->GetMessages()[i].text)});
-    return out;
-}
-template <class R>
-std::vector<std::string> DebugOf(const R* r) {
-    std::vector<std::string> out;
-    for (int i = 0; i < r->GetDebugNumber(); ++i) out.push_back(Utf8(r->GetDebug()[i]));
-    return out;
-}
 Values ArrayOf(const double* values, int count) {
     return values == nullptr ? Values() : Values(values, values + count);
 }
@@ -80,16 +65,6 @@ SmplPtr Smpl(const Values& ym, const Values& fit, double varc, const double* con
     return SmplPtr(CalibrationCurveSmpl(ym.data(), static_cast<int>(ym.size()), fit.data(),
                                         static_cast<int>(fit.size()), varc, cov, rows, columns, ncal, model, 0,
                                         flags));
-}
-
-// A catalogue file: UTF-16 little endian with a byte-order mark.
-void WriteCatalogue(const std::string& path, const std::string& lines) {
-    const std::u16string text = u"\uFEFF" + trel::platform::Utf8ToUtf16(lines);
-    std::ofstream out(path, std::ios::binary);
-    for (char16_t c : text) {
-        out.put(static_cast<char>(c & 0xFF));
-        out.put(static_cast<char>(c >> 8));
-    }
 }
 
 // The message catalogue, the confidence level and the test-output path are

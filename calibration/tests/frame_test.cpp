@@ -21,20 +21,16 @@ namespace {
 using calibration_test::Narrow;
 using calibration_test::TempDir;
 using calibration_test::Wide;
+using calibration_test::WriteCatalogue;
 
 // Loads a catalogue with the given lines for the test; empties it afterwards.
 class Catalogue {
 public:
     explicit Catalogue(const std::vector<std::string>& lines) {
-        std::u16string text = u"\uFEFF";
-        for (const std::string& line : lines) text += Wide(line) + u"\r\n";
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
         const std::string path = m_dir.File("messages.txt");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (char16_t unit : text) {
-            std::fputc(unit & 0xFF, f);
-            std::fputc(unit >> 8, f);
-        }
-        std::fclose(f);
+        WriteCatalogue(path, text);
         loaded = InitMessages(Wide(path).c_str()) == 1;
     }
     ~Catalogue() { InitMessages(u""); }
@@ -44,27 +40,9 @@ private:
     TempDir m_dir;
 };
 
-struct Message {
-    int type;
-    std::string text;
-    bool operator==(const Message& o) const { return type == o.type && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& os, const Message& m) { return os << "{" << m.type << ", " << m.text << "}"; }
-
-template <class R>
-std::vector<Message> MessagesOf(const R* r) {
-    std::vector<Message> out;
-    for (int i = 0; i < r->GetMessagesNumber(); ++i)
-        out.push_back({r->GetMessages()[i].type, Narrow(r->GetMessages()[i].text)});
-    return out;
-}
-
-template <class R>
-std::vector<std::string> DebugOf(const R* r) {
-    std::vector<std::string> out;
-    for (int i = 0; i < r->GetDebugNumber(); ++i) out.push_back(Narrow(r->GetDebug()[i]));
-    return out;
-}
+using Message = calibration_test::ResultMessage;
+using calibration_test::DebugOf;
+using calibration_test::MessagesOf;
 
 // Runs a body with the Result layout on the frame, as a method export does.
 template <class Body>

@@ -1,11 +1,14 @@
 // Small helpers of the calibration tests: a fresh temporary directory, whole
-// files, and UTF-16 text.
+// files, UTF-16 text, catalogue files, and the messages and debug lines of a
+// result.
 #pragma once
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <ftw.h>
 #include <unistd.h>
@@ -47,6 +50,42 @@ inline std::string ReadFile(const std::string& path) {
 inline std::u16string Wide(const std::string& utf8) { return trel::platform::Utf8ToUtf16(utf8); }
 inline std::string Narrow(const char16_t* text) {
     return text == nullptr ? std::string("<null>") : trel::platform::Utf16ToUtf8(text);
+}
+
+// A catalogue file: UTF-16 little endian with a byte-order mark, then the
+// text (UTF-8) as it is.
+inline void WriteCatalogue(const std::string& path, const std::string& lines) {
+    const std::u16string text = u"\uFEFF" + Wide(lines);
+    std::ofstream out(path, std::ios::binary);
+    for (char16_t c : text) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    }
+}
+
+// One converted message of a result.
+struct ResultMessage {
+    int type;
+    std::string text;
+    bool operator==(const ResultMessage& o) const { return type == o.type && text == o.text; }
+};
+inline std::ostream& operator<<(std::ostream& os, const ResultMessage& m) {
+    return os << "{" << m.type << ", '" << m.text << "'}";
+}
+
+template <class R>
+std::vector<ResultMessage> MessagesOf(const R* r) {
+    std::vector<ResultMessage> out;
+    for (int i = 0; i < r->GetMessagesNumber(); ++i)
+        out.push_back({r->GetMessages()[i].type, Narrow(r->GetMessages()[i].text)});
+    return out;
+}
+
+template <class R>
+std::vector<std::string> DebugOf(const R* r) {
+    std::vector<std::string> out;
+    for (int i = 0; i < r->GetDebugNumber(); ++i) out.push_back(Narrow(r->GetDebug()[i]));
+    return out;
 }
 
 }  // namespace calibration_test
