@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "common/MessageLists.h"
 #include "evaluation/peaks/LimitPoints.h"
@@ -75,6 +76,13 @@ FlatPointList* TangentBuilder(BaseLineRun& run) {
 }
 
 FlatPointList* StraightBuilder(BaseLineRun& run) {
+    // Manual limits that end before they start, coincide or enclose no point
+    // of the curve leave nothing to measure: the peak is dropped like one
+    // whose special base collapsed, instead of failing the later steps.
+    if (!Lt(run.x1, run.x2) || CeilToInt(run.x1) > FloorToInt(run.x2)) {
+        AddMessage(run.messages, trel::kMessageWarning, 10000);
+        return nullptr;
+    }
     const double v1 = LineValueAt(run.x1, run.x2, run.x1, run.ds0, run.messages);
     const double v2 = LineValueAt(run.x1, run.x2, run.x2, run.ds0, run.messages);
     return NewList({run.x1, v1, run.x2, v2});
@@ -200,6 +208,10 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
 
     TPositionList removal;
     ListPtr list;
+    // Peaks whose shared front the store of the previous run turned into
+    // +-1: the previous peak still shares its rear with them, so dropping
+    // such a peak must free that rear as well.
+    std::vector<bool> frontWasShared(static_cast<std::size_t>(N) + 1, false);
     int i = 1;
     while (i <= N) {
         int t = typeOf(i);
@@ -267,7 +279,7 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
             auto eliminate = [&]() {
                 if (trace)
                     TraceLine(debug, u"BLine, no baseline possible, peak eliminated: {x1,x2}= %s", x1, x2);
-                if (std::abs(P[i].limitModeFront) == 2 && i > 1) P[i - 1].limitModeRear = 1;
+                if ((std::abs(P[i].limitModeFront) == 2 || frontWasShared[i]) && i > 1) P[i - 1].limitModeRear = 1;
                 if (std::abs(P[i].limitModeRear) == 2 && i < N) P[i + 1].limitModeFront = 1;
                 removal.AppendTo(i);
                 i = i + 1;
@@ -340,8 +352,10 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
             // Store the base line in the run's peaks.
             const FlatPointList& L = *list;
             P[j].limitModeRear = mr;
-            if (j < N && std::abs(P[j + 1].limitModeFront) == 2)
+            if (j < N && std::abs(P[j + 1].limitModeFront) == 2) {
                 P[j + 1].limitModeFront = Sign(P[j + 1].limitModeFront, -1);
+                frontWasShared[j + 1] = true;
+            }
             if (i == j) {
                 TResult& r = P[i];
                 r.baseLineType = t;

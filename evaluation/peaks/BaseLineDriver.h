@@ -80,7 +80,8 @@ struct BaseLineBuilders {
     std::function<FlatPointList*(BaseLineRun&)> special;
 };
 
-// FindTan, the straight line through the limits, GetSpecBase, and for the
+// FindTan, the straight line through the limits (none, with warning 10000,
+// when the limits enclose no point of the curve), GetSpecBase, and for the
 // curved types a builder that finds no base line yet.
 const BaseLineBuilders& DefaultBaseLineBuilders();
 

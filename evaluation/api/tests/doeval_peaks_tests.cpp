@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ResultReaders.h"
@@ -70,6 +71,9 @@ struct SubstanceInput {
     std::u16string name;
     double Umid, Tol, WMin, WMax, Ithr;
     std::vector<std::u16string> fused = {};
+    int baseLineType = 1;
+    double manualStart = 0, manualEnd = 0;  // x units, used when set
+    int startSet = 0, endSet = 0;
 };
 
 EvalResultPtr Evaluate(const Curve& c, const std::vector<SubstanceInput>& specs, int options = 0) {
@@ -87,6 +91,11 @@ EvalResultPtr Evaluate(const Curve& c, const std::vector<SubstanceInput>& specs,
         for (const std::u16string& f : s.fused) fused[i].push_back(const_cast<char16_t*>(f.c_str()));
         t.fusedIons = fused[i].empty() ? nullptr : fused[i].data();
         t.fusedIonCount = static_cast<int>(fused[i].size());
+        t.baseLineType = s.baseLineType;
+        t.manualStart = s.manualStart;
+        t.manualEnd = s.manualEnd;
+        t.startSet = s.startSet;
+        t.endSet = s.endSet;
     }
     return EvalResultPtr(DoEval(1, c.y.data(), c.n, c.ustart, c.uend, subs.data(), static_cast<int>(subs.size()),
                                 nullptr, 0, 0, options, 0));
@@ -242,4 +251,29 @@ TEST_F(DoEvalPeaksTest, RejectedFusedPeakIsDroppedAndTheChainRunsAgain) {
     EXPECT_GT(r->GetResults()[0].limitModeRear, 0);
     ASSERT_EQ(r->GetOutputsNumber(), 1);
     EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.27, 0.004);
+}
+
+TEST_F(DoEvalPeaksTest, ManualBaseEndingBeforeItsStartDropsOnlyItsOwnPeak) {
+    const Curve curve = Make(0.0, 0.6, 301, 1.0, 2.0, {{5.0, 0.2, 0.02}, {4.0, 0.4, 0.02}});
+    SubstanceInput cd{u"Cd", 0.2, 0.03, 0.01, 0.5, 0.1};
+    SubstanceInput pb{u"Pb", 0.4, 0.03, 0.01, 0.5, 0.1};
+    pb.baseLineType = 2;
+    pb.manualStart = 0.45;
+    pb.manualEnd = 0.35;
+    pb.startSet = pb.endSet = 1;
+    EvalResultPtr r = Evaluate(curve, {cd, pb});
+    ASSERT_EQ(r->HasAborted(), 0);
+    EXPECT_EQ(Codes(r.get()), (std::vector<int>{10000, 10005}));
+    ASSERT_EQ(r->GetOutputsNumber(), 1);
+    EXPECT_EQ(std::u16string(r->GetOutputs()[0].substanceName), u"Cd");
+    EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.2, 0.002);
+
+    // The same limits the right way round measure Pb on its straight base.
+    std::swap(pb.manualStart, pb.manualEnd);
+    EvalResultPtr ok = Evaluate(curve, {cd, pb});
+    EXPECT_EQ(Codes(ok.get()), std::vector<int>{});
+    ASSERT_EQ(ok->GetOutputsNumber(), 2);
+    EXPECT_EQ(ok->GetResults()[1].baseLineType, 2);
+    EXPECT_NEAR(ok->GetOutputs()[1].baseStartVoltage, 0.35, 1e-12);
+    EXPECT_NEAR(ok->GetOutputs()[1].baseEndVoltage, 0.45, 1e-12);
 }

@@ -197,6 +197,75 @@ TEST_F(BLineTest, CurvedBaseFallsBackToTheTangentOverTheRewidenedRun) {
     EXPECT_EQ((*out)[2].baseLineType, 1);
 }
 
+TEST_F(BLineTest, ManualTypesTakeOnlyTheLimitsThatAreSet) {
+    // Manual limits 20 and 150; the peak's own are 45 and 80. An unset side
+    // holds 0 in the record and must not be read.
+    struct Case {
+        int type, startSet, endSet;
+        double x1, x2;
+    } cases[] = {
+        {2, 1, 1, 20, 150}, {2, 1, 0, 20, 80}, {2, 0, 1, 45, 150}, {2, 0, 0, 45, 80},
+        {4, 1, 1, 20, 150}, {4, 1, 0, 20, 80}, {4, 0, 1, 45, 150}, {4, 0, 0, 45, 80},
+        {6, 1, 1, 20, 150}, {6, 1, 0, 20, 80}, {6, 0, 1, 45, 150}, {6, 0, 0, 45, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " set " << c.startSet << c.endSet);
+        Substance s = Subst(u"M", c.type);
+        s.manualStart = 20;
+        s.manualEnd = 150;
+        s.startSet = c.startSet;
+        s.endSet = c.endSet;
+        fixture.Use(std::vector<Substance>{s});
+        calls.clear();
+        ResultListPtr out = Run(Scripted(OverLimits), {At(u"M", 60, 45, 80)});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].type, c.type);
+        EXPECT_EQ(calls[0].x1, c.x1);
+        EXPECT_EQ(calls[0].x2, c.x2);
+    }
+
+    // A run: the start from the first peak's substance, the end from the
+    // last one's (here unset, so the last peak's own rear limit).
+    Substance a = Subst(u"A", 2, {u"B"});
+    a.manualStart = 20;
+    a.manualEnd = 150;
+    a.startSet = a.endSet = 1;
+    Substance b = Subst(u"B", 2);
+    b.manualStart = 30;
+    b.startSet = 1;
+    fixture.Use(std::vector<Substance>{a, b});
+    calls.clear();
+    ResultListPtr run = Run(Scripted(OverLimits), {At(u"A", 60, 45, 80), At(u"B", 100, 80, 120)});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].x1, 20);
+    EXPECT_EQ(calls[0].x2, 120);
+}
+
+TEST_F(BLineTest, RunPeaksCutTheSharedLineAtTheirOwnLimits) {
+    fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"B", 1), Subst(u"C", 1)});
+    // The line rises by 0.01 per point from (40, 1) to (165, 2.25), beyond
+    // the run's limits 45 and 160.
+    auto line = [](double x) { return 1.0 + 0.01 * (x - 40); };
+    ResultListPtr out = Run(Scripted([&](const Call&) { return Flat({40.0, line(40), 165.0, line(165)}); }),
+                            {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80.5, 120, -2, -2),
+                             At(u"C", 140, 120, 160, -2, 1)});
+    ASSERT_EQ(out->Count(), 3);
+    struct Expected {
+        double startX, endX;
+    } expected[] = {{40, 80}, {80.5, 120}, {120, 165}};
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const TBaseLine& b = (*out)[k].baseLine;
+        ASSERT_EQ(b.functionPointCount, 2);
+        EXPECT_EQ(b.startX, expected[k - 1].startX);
+        EXPECT_EQ(b.endX, expected[k - 1].endX);
+        EXPECT_EQ(b.functionPoints[0].x, b.startX);
+        EXPECT_DOUBLE_EQ(b.functionPoints[0].y, line(b.startX));
+        EXPECT_EQ(b.functionPoints[1].x, b.endX);
+        EXPECT_DOUBLE_EQ(b.functionPoints[1].y, line(b.endX));
+    }
+}
+
 TEST_F(BLineTest, DefaultBuildersFallBackForCurvedTypes) {
     // Until the curved builders exist, a curved type gets the tangent base.
     fixture.Use(std::vector<Substance>{Subst(u"P", 5)});
@@ -219,6 +288,27 @@ TEST_F(BLineTest, PeakWithoutBaseIsDroppedAndItsNeighboursLoseTheMark) {
     int dropped = 0;
     for (const auto& l : lines) dropped += l.rfind(u"BLine, no baseline possible, peak eliminated: {x1,x2}= ", 0) == 0;
     EXPECT_EQ(dropped, 2);
+}
+
+TEST_F(BLineTest, DroppedPeakFreesBothFusedNeighboursAfterAShortenedRun) {
+    // A..D share their feet. The line of A misses C and D, so A..B keep one
+    // line and storing it turns C's shared front into -1. C then gets no base
+    // at all, alone or with D: its drop frees both neighbours, B's rear as
+    // well as D's front.
+    fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"B", 1), Subst(u"C", 1), Subst(u"D", 1)});
+    auto script = [](const Call& c) -> FlatPointList* {
+        if (c.name == u"A") return Flat({c.x1, 1.0, c.x2 == 120 ? 120.0 : 130.0, 1.0});
+        if (c.name == u"C") return nullptr;
+        return OverLimits(c);
+    };
+    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 120, -2, -2),
+                                               At(u"C", 140, 120, 160, -2, -2), At(u"D", 180, 160, 190, -2, 1)});
+    ASSERT_EQ(fixture.MessageCodes(), (std::vector<int>{10003, 10003, 10003}));
+    EXPECT_EQ(fixture.Parameters(2), (std::vector<std::u16string>{u"C", u"3", u"3"}));
+    ASSERT_EQ(synthetic::Names(*out), (std::vector<std::u16string>{u"A", u"B", u"D"}));
+    EXPECT_EQ((*out)[2].limitModeRear, 1);
+    EXPECT_EQ((*out)[3].limitModeFront, 1);
+    EXPECT_EQ((*out)[1].limitModeRear, -2);  // A and B still share their line
 }
 
 TEST_F(BLineTest, TypeOutsideOneToFourteenIsError20001WithoutList) {
@@ -298,6 +388,34 @@ TEST_F(BLineTest, OverlappingTangentBasesMeetAtTheLowestPointOrInTheMiddle) {
         EXPECT_DOUBLE_EQ(b.functionPoints[0].y, y);
         EXPECT_DOUBLE_EQ(b.functionPoints[1].y, 1.0);  // to the run's end
     }
+}
+
+TEST_F(BLineTest, OverlapRepairTiltsTheWholeFusedRunBeforeIt) {
+    // A..B share one line (45, 1)-(121, 1.2); C's own line starts at 118.
+    // They meet at the valley 120, and the line of A and B is turned about
+    // its start to reach the meeting point; C's about its end.
+    fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"B", 1), Subst(u"C", 1)});
+    auto script = [](const Call& c) {
+        return c.name == u"A" ? Flat({45.0, 1.0, 121.0, 1.2}) : Flat({118.0, 1.1, 160.0, 1.0});
+    };
+    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 121, -2, 1),
+                                               At(u"C", 140, 118, 160)});
+    ASSERT_EQ(out->Count(), 3);
+    const double y = fixture.ds0[120];
+    auto tilted = [y](double x) { return 1.0 + (x - 45) * (y - 1.0) / (120 - 45); };
+    const TBaseLine& a = (*out)[1].baseLine;
+    const TBaseLine& b = (*out)[2].baseLine;
+    const TBaseLine& c = (*out)[3].baseLine;
+    EXPECT_EQ(a.endX, 80);
+    EXPECT_EQ(b.endX, 120);
+    EXPECT_EQ(c.startX, 120);
+    EXPECT_DOUBLE_EQ(a.functionPoints[0].y, 1.0);
+    EXPECT_DOUBLE_EQ(a.functionPoints[1].y, tilted(80));
+    EXPECT_DOUBLE_EQ(b.functionPoints[0].y, tilted(80));
+    EXPECT_EQ(b.functionPoints[1].x, 120);
+    EXPECT_DOUBLE_EQ(b.functionPoints[1].y, y);
+    EXPECT_DOUBLE_EQ(c.functionPoints[0].y, y);
+    EXPECT_DOUBLE_EQ(c.functionPoints[1].y, 1.0);
 }
 
 TEST(GuessFeet, FeetFromThePeakShape) {
@@ -384,4 +502,37 @@ TEST(StraightBase, SideWithoutManualLimitUsesTheAutomaticOne) {
     ResultListPtr v(valued);
     EXPECT_NEAR((*valued)[1].maxPeakX, 50, 0.1);
     EXPECT_NEAR((*valued)[1].peakArea, 20.0, 1e-9);  // the bump: 2 sin^2 over 20 points
+}
+
+TEST(StraightBase, ManualLimitsThatEncloseNoPointAreRejected) {
+    // A start after the end, both on one point, or both between the same two
+    // points: there is nothing to measure (and the later steps would fail on
+    // it). The peak is dropped with warning 10000; the others stay.
+    struct Case {
+        double start, end;
+    } cases[] = {{60, 40}, {50, 50}, {50.2, 50.7}, {120, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " .. " << c.end);
+        ChainFixture f(3);
+        LinearWithBump(f);
+        Substance good = Subst(u"K", 2);
+        good.manualStart = 20;
+        good.manualEnd = 80;
+        good.startSet = good.endSet = 1;
+        Substance bad = Subst(u"M", 2);
+        bad.manualStart = c.start;
+        bad.manualEnd = c.end;
+        bad.startSet = bad.endSet = 1;
+        f.Use(std::vector<Substance>{good, bad});
+        ResultListPtr in = synthetic::MakePeaks({At(u"K", 50, 35, 65), At(u"M", 50, 35, 65)});
+        TResultList* out = nullptr;
+        BLineRuns(DefaultBaseLineBuilders(), f.context, &f.ds0, &f.ds1, f.substances.get(), in.get(), 0, out,
+                  f.messages, f.debug, 0.002);
+        ResultListPtr based(out);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(synthetic::Names(*out), std::vector<std::u16string>{u"K"});
+        ASSERT_EQ(f.MessageCodes(), std::vector<int>{10000});
+        EXPECT_EQ(f.messages[0]->type, 0);
+        EXPECT_EQ(f.messages[0]->paramCount, 0);
+    }
 }

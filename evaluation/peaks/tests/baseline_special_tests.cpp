@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SyntheticCurves.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/peaks/LocalFits.h"
 #include "evaluation/peaks/SpecialBase.h"
 #include "evaluation/pipeline/DebugTrace.h"
@@ -110,6 +111,30 @@ TEST(FindLocalExtremum, WidenedSearchRunsOutwardFromThePeak) {
     EXPECT_EQ(FindLocalExtremum(f.context, &f.ds0, true, 40, 30), 48);
     f.ds0 = Polyline(70, {{1, 0}, {30, 6}, {44, 3}, {46, 3}, {50, 5}, {70, 0}});
     EXPECT_EQ(FindLocalExtremum(f.context, &f.ds0, true, 40, 30), 40);
+}
+
+TEST(FindLocalExtremum, WidenedWindowEdges) {
+    // A single valley at v, the peak at 30. Front (foot 20): window 5..27,
+    // lo raised to HWFIL. Rear (foot 40): window 32..54, and a window end
+    // beyond n - HWFIL drops to n - 2 HWFIL.
+    struct Case {
+        int n, hwfil;
+        double foot;
+        int valley;
+        double found;
+    } cases[] = {
+        {60, 3, 20, 5, 5},   {60, 3, 20, 4, 20},  {60, 8, 20, 8, 8},   {60, 8, 20, 7, 20},
+        {60, 3, 40, 54, 54}, {60, 3, 40, 55, 40}, {56, 3, 40, 49, 49}, {56, 3, 40, 50, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << " h " << c.hwfil << " foot " << c.foot << " valley "
+                                        << c.valley);
+        ChainFixture f(c.hwfil);
+        f.ds0 = c.foot < 30 ? Polyline(c.n, {{1, 5}, {c.valley, 1}, {30, 6}, {c.n, 0}})
+                            : Polyline(c.n, {{1, 0}, {30, 6}, {c.valley, 1}, {c.n, 5}});
+        EXPECT_EQ(FindLocalExtremum(f.context, &f.ds0, false, c.foot, 30), c.foot);
+        EXPECT_EQ(FindLocalExtremum(f.context, &f.ds0, true, c.foot, 30), c.found);
+    }
 }
 
 namespace {
@@ -257,6 +282,18 @@ protected:
             fixture.ds1.AppendTo(sign * (0.2 - 0.15 / (std::cosh(z) * std::cosh(z))));
         }
     }
+    // Rising (sign 1) or falling (-1) throughout, with two shoulders: the
+    // slope is smallest at 42 and at 58.
+    void TwoShoulders(double sign) {
+        fixture.ds0.clear();
+        fixture.ds1.clear();
+        for (int k = 1; k <= 101; ++k) {
+            const double a = (k - 42.0) / 3.0;
+            const double b = (k - 58.0) / 3.0;
+            fixture.ds0.AppendTo(sign * (0.2 * k - 0.45 * (std::tanh(a) + std::tanh(b))));
+            fixture.ds1.AppendTo(sign * (0.2 - 0.15 / (std::cosh(a) * std::cosh(a)) - 0.15 / (std::cosh(b) * std::cosh(b))));
+        }
+    }
     void Steepening() {
         fixture.ds0.clear();
         fixture.ds1.clear();
@@ -279,6 +316,77 @@ TEST_F(ShoulderTest, InflexionPointServesAsMaximum) {
     EXPECT_EQ((*r.list)[3], 50);
     const auto lines = fixture.DebugLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), u"No max available, search inflexion point."), lines.end());
+}
+
+TEST_F(ShoulderTest, InflexionSearchStartsFromTheRearLimitForTypes7And11Only) {
+    // Feet 35 and 65. Types 7 and 11 search from 65 and meet the shoulder at
+    // 58, the others search from 35 and meet the one at 42. The horizontal
+    // types then want the shoulder above their foot.
+    struct Case {
+        double sign;
+        int type;
+        int shoulder;  // 0: rejected
+    } cases[] = {
+        {1, 7, 58}, {1, 11, 58}, {1, 12, 42}, {1, 8, 0},
+        {-1, 8, 42}, {-1, 11, 58}, {-1, 12, 42}, {-1, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sign " << c.sign << " type " << c.type);
+        TwoShoulders(c.sign);
+        Result r = Run(Subst(c.type, 0, 0, 0, 0));
+        if (c.shoulder == 0) {
+            EXPECT_EQ(r.list, nullptr);
+            EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10000});
+            for (MessageRecord* m : fixture.messages) trel::messages_detail::DeleteRecord(m);
+            fixture.messages.clear();
+            continue;
+        }
+        ASSERT_NE(r.list, nullptr);
+        EXPECT_TRUE(fixture.messages.empty());
+        EXPECT_EQ(r.xpeak, c.shoulder);
+        EXPECT_EQ(r.ypeak, fixture.ds0[c.shoulder]);
+        const FlatPointList& L = *r.list;
+        const bool front = c.type == 7 || c.type == 11;
+        const double foot = front ? 35 : 65;
+        const double y = Fit(fixture.ds0, static_cast<int>(foot), foot);
+        const double s = c.type >= 11 ? Fit(fixture.ds1, static_cast<int>(foot), foot) : 0.0;
+        const double atPeak = y + (c.shoulder - foot) * s;
+        const FlatPointList expected = front ? FlatPointList{foot, y, double(c.shoulder), atPeak}
+                                             : FlatPointList{double(c.shoulder), atPeak, foot, y};
+        ASSERT_EQ(L.Count(), 4);
+        for (int k = 1; k <= 4; ++k) EXPECT_DOUBLE_EQ(L[k], expected[k]) << k;
+    }
+}
+
+TEST_F(ShoulderTest, PeakWithoutSpecialBaseIsDroppedByTheDriver) {
+    // On the rising curve the rear type finds no shoulder above its foot:
+    // 10000, and BLine drops that peak; the front type's peak stays.
+    TwoShoulders(1);
+    Substance front = Subst(7, 0, 0, 0, 0);
+    front.name = u"Zn";
+    Substance rear = Subst(8, 0, 0, 0, 0);
+    rear.name = u"Cd";
+    fixture.Use(std::vector<Substance>{front, rear});
+    synthetic::Peak a;
+    a.name = u"Zn";
+    a.top = 50;
+    a.limitFront = 35;
+    a.limitRear = 65;
+    synthetic::Peak b = a;
+    b.name = u"Cd";
+    synthetic::ResultListPtr in = synthetic::MakePeaks({a, b});
+    TResultList* out = nullptr;
+    BLineRuns(DefaultBaseLineBuilders(), fixture.context, &fixture.ds0, &fixture.ds1, fixture.substances.get(),
+              in.get(), 0, out, fixture.messages, fixture.debug, 0.002);
+    synthetic::ResultListPtr owned(out);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(synthetic::Names(*out), std::vector<std::u16string>{u"Zn"});
+    EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10000});
+    const TResult& kept = (*out)[1];
+    EXPECT_EQ(kept.baseLineType, 7);
+    EXPECT_EQ(kept.maxPeakX, 58);
+    EXPECT_EQ(kept.baseLine.startX, 35);
+    EXPECT_EQ(kept.baseLine.endX, 58);
 }
 
 TEST_F(ShoulderTest, NoShoulderAboveTheFootIsWarning10000AndNoList) {
