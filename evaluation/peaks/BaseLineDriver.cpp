@@ -45,11 +45,6 @@ bool IsFrontSpecialType(int t) { return t == 7 || t == 9 || t == 11 || t == 13; 
 // substances' fused ions.
 bool FollowsRearModes(int t) { return t == 1 || t == 3 || t == 5; }
 
-// The substance of a peak. Every peak of the chain was recognised from the
-// same list; an unknown name reads the list's last substance (index -1).
-const TSubstance& SubstanceOf(TDebugList& debug, const TSubstanceList* substances, const TResult& r) {
-    return (*substances)[GetSubsProp(debug, substances, r.substanceName)];
-}
 
 void ReleasePoints(TBaseLine& base) {
     delete[] base.functionPoints;
@@ -193,14 +188,14 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
                       r.limitXRearCoarse);
     }
 
-    auto typeOf = [&](int k) { return SubstanceOf(debug, substances, P[k]).baseLineType; };
+    auto typeOf = [&](int k) { return SubstanceOfPeak(debug, substances, P[k]).baseLineType; };
     // The last peak of the run that starts at i.
     auto runEnd = [&](int t, int i) {
         int j = i;
         if (FollowsRearModes(t)) {
             while (j < N && std::abs(P[j].limitModeRear) == 2) ++j;
         } else {
-            const TSubstance& first = SubstanceOf(debug, substances, P[i]);
+            const TSubstance& first = SubstanceOfPeak(debug, substances, P[i]);
             while (j < N && typeOf(j + 1) == t && ListsFusedIon(first, P[j + 1].substanceName)) ++j;
         }
         return j;
@@ -218,7 +213,7 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
         int j = runEnd(t, i);
         for (;;) {
             // Limits of the run by its type.
-            const TSubstance& si = SubstanceOf(debug, substances, P[i]);
+            const TSubstance& si = SubstanceOfPeak(debug, substances, P[i]);
             double x1 = 0.0;
             double x2 = 0.0;
             int mf = 0;
@@ -232,7 +227,7 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
             } else if (t == 2 || t == 4 || t == 6) {
                 // A side without a manual limit uses the automatic one: an
                 // unset limit holds 0, which would turn the base around.
-                const TSubstance& sj = SubstanceOf(debug, substances, P[j]);
+                const TSubstance& sj = SubstanceOfPeak(debug, substances, P[j]);
                 x1 = si.startSet != 0 ? si.manualStart : P[i].limitXFrontCoarse;
                 x2 = sj.endSet != 0 ? sj.manualEnd : P[j].limitXRearCoarse;
                 mf = P[i].limitModeFront;

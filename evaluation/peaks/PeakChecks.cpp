@@ -22,11 +22,6 @@ bool SameName(const char16_t* a, const char16_t* b) {
     return trel::platform::WideCompareNoCase(a, b) == 0;
 }
 
-// The substance of a peak; every peak of the chain was recognised from the
-// same list (an unknown name reads the last substance, index -1).
-const TSubstance& SubstanceOf(TDebugList& debug, const TSubstanceList* substances, const TResult& r) {
-    return (*substances)[GetSubsProp(debug, substances, r.substanceName)];
-}
 
 double Width(const TResult& r) { return r.baseLine.endX - r.baseLine.startX; }
 
@@ -55,7 +50,7 @@ void CheckPeaks(const TResultList* peaks, const TSubstanceList* substances, int 
     out->reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
         const TResult& P = (*peaks)[i];
-        const TSubstance& S = SubstanceOf(debug, substances, P);
+        const TSubstance& S = SubstanceOfPeak(debug, substances, P);
         const double w = Width(P);
         const double lo = S.Umid - S.Tol;
         const double hi = S.Tol + S.Umid;
@@ -80,7 +75,7 @@ void CheckPeaks(const TResultList* peaks, const TSubstanceList* substances, int 
     for (int p = 1; p <= R.Count() - 1; ++p) {
         const TResult& A = R[p];
         const TResult& B = R[p + 1];
-        const TSubstance& S = SubstanceOf(debug, substances, A);
+        const TSubstance& S = SubstanceOfPeak(debug, substances, A);
         if (ListsFusedIon(S, B.substanceName) && !CompareBaseLines(B.baseLine, A.baseLine))
             AddMessageValues(messages, trel::kMessageWarning, 10007, A.substanceName, B.substanceName);
     }

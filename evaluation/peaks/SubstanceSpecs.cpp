@@ -48,6 +48,13 @@ const TSubstance* FindSubstance(TDebugList& debug, const TSubstanceList* substan
     return j == SubstanceNotFound ? nullptr : &(*substances)[j];
 }
 
+const TSubstance& SubstanceOfPeak(TDebugList& debug, const TSubstanceList* substances,
+                                  const TResult& peak) {
+    const TSubstance* substance = FindSubstance(debug, substances, peak.substanceName);
+    if (substance == nullptr) throw "SubstanceOfPeak() peak of an unknown substance";
+    return *substance;
+}
+
 bool ListsFusedIon(const TSubstance& substance, const char16_t* name) {
     if (substance.fusedIons == nullptr) return false;
     for (int k = 0; k < substance.fusedIonCount; ++k) {

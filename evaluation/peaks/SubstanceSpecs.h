@@ -21,6 +21,13 @@ int GetSubsProp(TDebugList& debug, const TSubstanceList* substances, const char1
 const TSubstance* FindSubstance(TDebugList& debug, const TSubstanceList* substances,
                                 const char16_t* name);
 
+// The substance of a peak of the chain. Every such peak was recognised from
+// this list, so an unknown name is an internal fault: it throws the plain text
+// "SubstanceOfPeak() peak of an unknown substance" rather than reading another
+// substance's settings.
+const TSubstance& SubstanceOfPeak(TDebugList& debug, const TSubstanceList* substances,
+                                  const TResult& peak);
+
 // Whether the substance called name lists other among its fused ions
 // (ignoring case). An unknown name lists nothing.
 bool HasFusedIon(const TSubstanceList* substances, const char16_t* name, TDebugList& debug,

@@ -290,6 +290,21 @@ TEST_F(ByName, HasFusedIon) {
     EXPECT_EQ(debug.size(), 1u);
 }
 
+TEST_F(ByName, SubstanceOfPeakNeverReadsTheLastSubstanceForAnUnknownName) {
+    TResult peak{};
+    char16_t known[] = u"CD";
+    peak.substanceName = known;
+    EXPECT_EQ(&SubstanceOfPeak(debug, list.get(), peak), &(*list)[2]);
+    char16_t unknown[] = u"Hg";
+    peak.substanceName = unknown;
+    try {
+        SubstanceOfPeak(debug, list.get(), peak);
+        FAIL() << "an unknown substance must not resolve";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "SubstanceOfPeak() peak of an unknown substance");
+    }
+}
+
 TEST_F(ByName, MissingListThrows) {
     EXPECT_THROW(GetSubsProp(debug, nullptr, u"Pb"), const char*);
 }
