@@ -2,6 +2,7 @@
 // file of a loaded image; GetDllVersionInfo reports this library's own.
 #include "common/TrelCommonDLL.h"
 #include "common/VersionFile.h"
+#include "common/VersionReport.h"
 #include "platform/module.h"
 
 extern "C" {
@@ -21,13 +22,7 @@ int GetModulVersion(const void* module, TVersionInfo* out) {
 }
 
 void GetDllVersionInfo(int* major, int* minor, int* build, int* bug) {
-    // A version that cannot be read is reported as 0.0.0.0.
-    TVersionInfo version{0, 0, 0, 0};
-    GetModulVersion(trel::platform::OwnModule(), &version);
-    if (major != nullptr) *major = version.major;
-    if (minor != nullptr) *minor = version.minor;
-    if (build != nullptr) *build = version.build;
-    if (bug != nullptr) *bug = version.bug;
+    trel::common::ReportOwnVersion(major, minor, build, bug);
 }
 
 }  // extern "C"

@@ -114,6 +114,15 @@ void RemoveAt(const COneBasedArray<T>* list, const TPositionList* positions, COn
     out = kept.Release();
 }
 
+// Releases a new[] array of records with what its elements own.
+template <class T>
+void FreeArray(int count, T*& array) {
+    if (array == nullptr) return;
+    for (int i = 0; i < count; ++i) ReleaseElement(array[i]);
+    delete[] array;
+    array = nullptr;
+}
+
 // A new[] array of deep copies of the list's elements.
 template <class T>
 T* CopyToNewArray(const COneBasedArray<T>& list) {
@@ -244,19 +253,8 @@ void DeleteSubstances(TSubstanceList*& list) { ReleaseList(list); }
 void DeleteResults(TResultList*& list) { ReleaseList(list); }
 void DeleteOutputs(TOutputList*& list) { ReleaseList(list); }
 
-void FreeResultArray(int count, TResult*& array) {
-    if (array == nullptr) return;
-    for (int i = 0; i < count; ++i) ReleaseResult(array[i]);
-    delete[] array;
-    array = nullptr;
-}
-
-void FreeOutputArray(int count, TOutput*& array) {
-    if (array == nullptr) return;
-    for (int i = 0; i < count; ++i) ReleaseOutput(array[i]);
-    delete[] array;
-    array = nullptr;
-}
+void FreeResultArray(int count, TResult*& array) { FreeArray(count, array); }
+void FreeOutputArray(int count, TOutput*& array) { FreeArray(count, array); }
 
 bool Smaller(const TResult& lhs, const TResult& rhs) {
     if (lhs.inflexionXRearCoarse < rhs.inflexionXFrontCoarse) return true;

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "common/MessageLists.h"
+#include "common/VersionReport.h"
 #include "evaluation/api/EvaluationExports.h"
 #include "evaluation/api/EvaluationRecords.h"
 #include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/EvaluationContext.h"
-#include "platform/module.h"
 #include "platform/wide_text.h"
 
 using Curve = COneBasedNumericArray<double>;
@@ -207,6 +207,18 @@ DoSmoothResult* DoSmoothFrame(int technique, const double* y, int n, double uste
     return result;
 }
 
+// The tail of every Free...Result: what both result classes own alike (spikes,
+// messages, debug lines), then the object; the caller's pointer ends null.
+template <class R>
+void DeleteResultObject(R** result) {
+    R* r = *result;
+    delete[] r->spikes;
+    FreeMessages(&r->messages, r->messagesNumber);
+    FreeDebugMessages(&r->debug, r->debugNumber);
+    delete r;
+    *result = nullptr;
+}
+
 }  // namespace
 
 MessageRecord* MakeExceptionMessage(char16_t* text) {
@@ -257,22 +269,8 @@ DoEvalResult::DoEvalResult(TResult* results, int resultsNumber, TOutput* outputs
       debugNumber(debugNumber),
       aborted(aborted) {}
 
-DoEvalResult& DoEvalResult::operator=(const DoEvalResult& other) {
-    results = other.results;
-    resultsNumber = other.resultsNumber;
-    outputs = other.outputs;
-    outputsNumber = other.outputsNumber;
-    smoothedData = other.smoothedData;
-    smoothedDataNumber = other.smoothedDataNumber;
-    spikes = other.spikes;
-    spikesNumber = other.spikesNumber;
-    messages = other.messages;
-    messagesNumber = other.messagesNumber;
-    debug = other.debug;
-    debugNumber = other.debugNumber;
-    aborted = other.aborted;
-    return *this;
-}
+// Field-wise: the arrays end up shared, as the class promises.
+DoEvalResult& DoEvalResult::operator=(const DoEvalResult& other) = default;
 
 TResult* DoEvalResult::GetResults() { return results; }
 int DoEvalResult::GetResultsNumber() { return resultsNumber; }
@@ -301,18 +299,7 @@ DoSmoothResult::DoSmoothResult(double* despikedSmoothedData, int despikedSmoothe
       debugNumber(debugNumber),
       aborted(aborted) {}
 
-DoSmoothResult& DoSmoothResult::operator=(const DoSmoothResult& other) {
-    despikedSmoothedData = other.despikedSmoothedData;
-    despikedSmoothedDataNumber = other.despikedSmoothedDataNumber;
-    spikes = other.spikes;
-    spikesNumber = other.spikesNumber;
-    messages = other.messages;
-    messagesNumber = other.messagesNumber;
-    debug = other.debug;
-    debugNumber = other.debugNumber;
-    aborted = other.aborted;
-    return *this;
-}
+DoSmoothResult& DoSmoothResult::operator=(const DoSmoothResult& other) = default;
 
 double* DoSmoothResult::GetDespikedSmoothedData() { return despikedSmoothedData; }
 int DoSmoothResult::GetDespikedSmoothedDataNumber() { return despikedSmoothedDataNumber; }
@@ -356,31 +343,18 @@ void FreeDoEvalResult(DoEvalResult** result) {
     FreeResultArray(r->resultsNumber, r->results);
     FreeOutputArray(r->outputsNumber, r->outputs);
     delete[] r->smoothedData;
-    delete[] r->spikes;
-    FreeMessages(&r->messages, r->messagesNumber);
-    FreeDebugMessages(&r->debug, r->debugNumber);
-    delete r;
-    *result = nullptr;
+    DeleteResultObject(result);
 }
 
 void FreeDoSmoothResult(DoSmoothResult** result) {
     if (result == nullptr || *result == nullptr) return;
     DoSmoothResult* r = *result;
     delete[] r->despikedSmoothedData;
-    delete[] r->spikes;
-    FreeMessages(&r->messages, r->messagesNumber);
-    FreeDebugMessages(&r->debug, r->debugNumber);
-    delete r;
-    *result = nullptr;
+    DeleteResultObject(result);
 }
 
 void GetDllVersionInfo(int* major, int* minor, int* build, int* bug) {
-    TVersionInfo version{0, 0, 0, 0};
-    GetModulVersion(trel::platform::OwnModule(), &version);
-    if (major != nullptr) *major = version.major;
-    if (minor != nullptr) *minor = version.minor;
-    if (build != nullptr) *build = version.build;
-    if (bug != nullptr) *bug = version.bug;
+    trel::common::ReportOwnVersion(major, minor, build, bug);
 }
 
 }  // extern "C"

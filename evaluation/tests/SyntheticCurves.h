@@ -101,34 +101,37 @@ struct SubstanceListDeleter {
 using ResultListPtr = std::unique_ptr<TResultList, ResultListDeleter>;
 using SubstanceListPtr = std::unique_ptr<TSubstanceList, SubstanceListDeleter>;
 
+// A record with the spec's values that borrows its texts: valid while s and
+// fusedTexts (which holds the fused-ion pointers) stay as they are.
+inline TSubstance BorrowSubstance(const Substance& s, std::vector<char16_t*>& fusedTexts) {
+    TSubstance t;
+    t.name = const_cast<char16_t*>(s.name.c_str());
+    t.Umid = s.Umid;
+    t.Tol = s.Tol;
+    t.WMin = s.WMin;
+    t.WMax = s.WMax;
+    t.Ithr = s.Ithr;
+    t.baseLineType = s.baseLineType;
+    t.singleBase = s.singleBase;
+    for (const std::u16string& f : s.fusedIons) fusedTexts.push_back(const_cast<char16_t*>(f.c_str()));
+    t.fusedIons = fusedTexts.empty() ? nullptr : fusedTexts.data();
+    t.fusedIonCount = static_cast<int>(fusedTexts.size());
+    t.manualStart = s.manualStart;
+    t.manualEnd = s.manualEnd;
+    t.slope1 = s.slope1;
+    t.slope2 = s.slope2;
+    t.startSet = s.startSet;
+    t.endSet = s.endSet;
+    t.slope1Set = s.slope1Set;
+    t.slope2Set = s.slope2Set;
+    return t;
+}
+
 // A new list of deep copies of the substances.
 inline SubstanceListPtr MakeSubstances(const std::vector<Substance>& specs) {
     TSubstanceList staging;
     std::vector<std::vector<char16_t*>> fused(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const Substance& s = specs[i];
-        TSubstance t;
-        t.name = const_cast<char16_t*>(s.name.c_str());
-        t.Umid = s.Umid;
-        t.Tol = s.Tol;
-        t.WMin = s.WMin;
-        t.WMax = s.WMax;
-        t.Ithr = s.Ithr;
-        t.baseLineType = s.baseLineType;
-        t.singleBase = s.singleBase;
-        for (const std::u16string& f : s.fusedIons) fused[i].push_back(const_cast<char16_t*>(f.c_str()));
-        t.fusedIons = fused[i].empty() ? nullptr : fused[i].data();
-        t.fusedIonCount = static_cast<int>(fused[i].size());
-        t.manualStart = s.manualStart;
-        t.manualEnd = s.manualEnd;
-        t.slope1 = s.slope1;
-        t.slope2 = s.slope2;
-        t.startSet = s.startSet;
-        t.endSet = s.endSet;
-        t.slope1Set = s.slope1Set;
-        t.slope2Set = s.slope2Set;
-        staging.AppendTo(t);
-    }
+    for (std::size_t i = 0; i < specs.size(); ++i) staging.AppendTo(BorrowSubstance(specs[i], fused[i]));
     // staging only points at the specs' texts; the copy owns its own.
     TSubstanceList* list = nullptr;
     CopySubstances(&staging, list);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ResultReaders.h"
+#include "SyntheticCurves.h"
 #include "evaluation/api/TrelEvaluation.h"
 #include "evaluation/pipeline/EvaluationContext.h"
 
@@ -67,36 +68,20 @@ Curve Make(double ustart, double uend, int n, double offset, double slope, const
     return c;
 }
 
-struct SubstanceInput {
-    std::u16string name;
-    double Umid, Tol, WMin, WMax, Ithr;
-    std::vector<std::u16string> fused = {};
-    int baseLineType = 1;
-    double manualStart = 0, manualEnd = 0;  // x units, used when set
-    int startSet = 0, endSet = 0;
+// A substance as the tables give it (window and threshold, fused ions), with
+// manual limits set by hand where a test needs them; x units throughout.
+struct SubstanceInput : synthetic::Substance {
+    SubstanceInput(std::u16string name, double umid, double tol, double wmin, double wmax, double ithr,
+                   std::vector<std::u16string> fused = {})
+        : synthetic::Substance{std::move(name), umid, tol, wmin, wmax, ithr} {
+        fusedIons = std::move(fused);
+    }
 };
 
 EvalResultPtr Evaluate(const Curve& c, const std::vector<SubstanceInput>& specs, int options = 0) {
     std::vector<TSubstance> subs(specs.size());
     std::vector<std::vector<char16_t*>> fused(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const SubstanceInput& s = specs[i];
-        TSubstance& t = subs[i];
-        t.name = const_cast<char16_t*>(s.name.c_str());
-        t.Umid = s.Umid;
-        t.Tol = s.Tol;
-        t.WMin = s.WMin;
-        t.WMax = s.WMax;
-        t.Ithr = s.Ithr;
-        for (const std::u16string& f : s.fused) fused[i].push_back(const_cast<char16_t*>(f.c_str()));
-        t.fusedIons = fused[i].empty() ? nullptr : fused[i].data();
-        t.fusedIonCount = static_cast<int>(fused[i].size());
-        t.baseLineType = s.baseLineType;
-        t.manualStart = s.manualStart;
-        t.manualEnd = s.manualEnd;
-        t.startSet = s.startSet;
-        t.endSet = s.endSet;
-    }
+    for (std::size_t i = 0; i < specs.size(); ++i) subs[i] = synthetic::BorrowSubstance(specs[i], fused[i]);
     return EvalResultPtr(DoEval(1, c.y.data(), c.n, c.ustart, c.uend, subs.data(), static_cast<int>(subs.size()),
                                 nullptr, 0, 0, options, 0));
 }
