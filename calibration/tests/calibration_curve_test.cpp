@@ -333,7 +333,7 @@ class CurveRecords : public CurveExports {
 protected:
     void SetUp() override {
         CurveExports::SetUp();
-        ASSERT_FALSE(m_dir.Path().empty());
+        ASSERT_FALSE(m_dir.path().empty());
         m_path = m_dir.File("records.txt");
         SetTestOutputPath(calibration_test::Wide(m_path).c_str());
     }

@@ -20,7 +20,7 @@ using calibration_test::Wide;
 
 class TestOutputTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
+    void SetUp() override { ASSERT_FALSE(m_dir.path().empty()); }
     void TearDown() override { SetTestOutputPath(nullptr); }
 
     void UsePath(const std::string& path) {
@@ -136,7 +136,7 @@ TEST_F(TestOutputTest, NoPathGivesNoFile) {
 TEST_F(TestOutputTest, UnopenablePathsGiveNoFileAndNoFailure) {
     ::mkfifo(m_dir.File("fifo").c_str(), 0600);  // no reader: opening must not block
     for (const std::string& path :
-         {m_dir.File("missing/dir/out.txt"), m_dir.Path(), m_dir.File("fifo")}) {
+         {m_dir.File("missing/dir/out.txt"), m_dir.path(), m_dir.File("fifo")}) {
         UsePath(path);
         TestOutputGuard guard(1);
         OpenTestOutput(guard);

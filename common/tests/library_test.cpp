@@ -10,7 +10,7 @@
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
-#include "common/tests/TempDir.h"
+#include "testsupport/TempDir.h"
 #include "platform/wide_text.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "common/TrelCommonDLL.h"
 #include "common/VersionFile.h"
-#include "common/tests/TempDir.h"
+#include "testsupport/TempDir.h"
 #include "platform/module.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // can be read back from its composed text (MessageParts). Nine placeholders
 // only: a record with fewer parameters would fill "$PARAM10" as "$PARAM1"
 // followed by "0". The file is written
-// below a fresh temporary directory and removed again after loading.
+// below a fresh temporary directory, removed again after loading.
 #pragma once
 
 #include <cstdio>
@@ -15,14 +15,11 @@
 
 #include "common/TrelCommonDLL.h"
 #include "platform/wide_text.h"
+#include "testsupport/TempDir.h"
 
 inline bool LoadParameterCatalogue(std::initializer_list<int> numbers) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/trel_catalogue_XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back('\0');
-    if (mkdtemp(dir.data()) == nullptr) return false;
-    const std::string path = std::string(dir.data()) + "/messages.txt";
+    const trel::testing::TempDir dir;
+    const std::string path = dir.File("messages.txt");
     std::u16string content = u"\uFEFF";
     for (int number : numbers) {
         content += trel::platform::WideFromInt(number);
@@ -40,8 +37,6 @@ inline bool LoadParameterCatalogue(std::initializer_list<int> numbers) {
         std::fclose(f);
         loaded = InitMessages(trel::platform::Utf8ToUtf16(path).c_str()) == 1;
     }
-    std::remove(path.c_str());
-    rmdir(dir.data());
     return loaded;
 }
 

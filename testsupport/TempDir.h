@@ -1,5 +1,6 @@
 // A fresh directory below the system's temporary directory for the files a
-// test writes; removed with everything in it when the test ends.
+// test writes; removed with everything in it when the test ends. Shared by
+// the test suites of every library.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,7 @@ class TempDir {
 public:
     TempDir() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/trel-common-XXXXXX";
+        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/trel-test-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
