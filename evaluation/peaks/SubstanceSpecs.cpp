@@ -93,14 +93,19 @@ void GetSubSpecs(CTrelEvaluation& context, const TSubstanceList* substances, int
         s.WMin = source.WMin / ustep;
         s.WMax = source.WMax / ustep;
         // The manual limits are kept out of the ends that smoothing did not
-        // compute (plain comparisons).
+        // compute (plain comparisons). Each is also kept off the far end: a
+        // start beyond the curve or an end before it would index past the
+        // curve and lose every result; clamped, such a base collapses and
+        // only its own peak is dropped.
         if (source.startSet != 0) {
             s.manualStart = ToIndex(source.manualStart, ustart, ustep);
             if (s.manualStart < h) s.manualStart = h;
+            if (s.manualStart > len - h) s.manualStart = len - h;
         }
         if (source.endSet != 0) {
             s.manualEnd = ToIndex(source.manualEnd, ustart, ustep);
             if (s.manualEnd > len - h) s.manualEnd = len - h;
+            if (s.manualEnd < h) s.manualEnd = h;
         }
         if (source.slope1Set != 0) s.slope1 = source.slope1 * ustep;
         if (source.slope2Set != 0) s.slope2 = source.slope2 * ustep;

@@ -238,6 +238,28 @@ TEST_F(DoEvalPeaksTest, RejectedFusedPeakIsDroppedAndTheChainRunsAgain) {
     EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.27, 0.004);
 }
 
+// Manual limits on the far side of the curve used to index past its end and
+// end the whole evaluation as 30000; now they only cost their own peak.
+TEST_F(DoEvalPeaksTest, ManualLimitOffTheCurveNeverAbortsTheEvaluation) {
+    const Curve curve = Make(0.0, 0.6, 301, 1.0, 2.0, {{5.0, 0.2, 0.02}, {4.0, 0.4, 0.02}});
+    for (int type : {2, 9, 10, 12, 13, 14}) {
+        for (const auto& limits : {std::pair<double, double>{0.9, 1.2}, std::pair<double, double>{-0.6, -0.3}}) {
+            SubstanceInput cd{u"Cd", 0.2, 0.03, 0.01, 0.5, 0.1};
+            SubstanceInput pb{u"Pb", 0.4, 0.03, 0.01, 0.5, 0.1};
+            pb.baseLineType = type;
+            pb.manualStart = limits.first;
+            pb.manualEnd = limits.second;
+            pb.startSet = pb.endSet = 1;
+            EvalResultPtr r = Evaluate(curve, {cd, pb});
+            ASSERT_EQ(r->HasAborted(), 0) << "type " << type << " limits " << limits.first;
+            const std::vector<int> codes = Codes(r.get());
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), 30000), 0) << "type " << type;
+            ASSERT_GE(r->GetOutputsNumber(), 1) << "type " << type;
+            EXPECT_EQ(std::u16string(r->GetOutputs()[0].substanceName), u"Cd") << "type " << type;
+        }
+    }
+}
+
 TEST_F(DoEvalPeaksTest, ManualBaseEndingBeforeItsStartDropsOnlyItsOwnPeak) {
     const Curve curve = Make(0.0, 0.6, 301, 1.0, 2.0, {{5.0, 0.2, 0.02}, {4.0, 0.4, 0.02}});
     SubstanceInput cd{u"Cd", 0.2, 0.03, 0.01, 0.5, 0.1};

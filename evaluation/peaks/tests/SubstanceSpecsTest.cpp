@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualCase{"end half a point beyond the margin", 1, 2.0, 1, 9.625, 7.0, 37.0},
                       ManualCase{"only the end set: start keeps its x value", 0, 0.0, 1, 20.0, 0.0, 37.0},
                       ManualCase{"only the start set: end keeps its x value", 1, 0.0, 0, 20.0, 4.0, 20.0},
-                      ManualCase{"any non-zero flag counts as set", 2, 2.0, -1, 5.0, 7.0, 19.0}));
+                      ManualCase{"any non-zero flag counts as set", 2, 2.0, -1, 5.0, 7.0, 19.0},
+                      ManualCase{"start beyond the computed range is lowered", 1, 20.0, 1, 30.0, 37.0, 37.0},
+                      ManualCase{"end before the computed range is raised", 1, -3.0, 1, 0.0, 4.0, 4.0}));
 
 TEST_F(GetSubSpecsTest, ConvertsEachSlopeOnlyWhenItsFlagIsSet) {
     Substance both = Plain(u"A");
