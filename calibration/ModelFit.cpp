@@ -1,5 +1,6 @@
 #include "calibration/ModelFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,6 +29,35 @@ double PowerBySquaring(double base, unsigned m) {
         b = b * b;
     }
     return r;
+}
+
+// (SST - SSE) / SST over all points. The deviations are scaled by the power
+// of two of the largest of them, so that their squares neither overflow nor
+// underflow for signals near the ends of the double range; a power of two
+// leaves the ratio as it is. Undefined when it still is not finite.
+DefinedDouble CoefficientOfDetermination(const Array& y, const Array& yhat) {
+    const int n = y.Count();
+    const double mean = y.Mean();
+    double largest = 0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max({largest, std::fabs(y[i] - mean), std::fabs(y[i] - yhat[i])});
+    if (!std::isfinite(largest) || largest == 0) return DefinedDouble{0, 0.0};
+    const int exponent = std::ilogb(largest);
+    double sst = 0;
+    double sse = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = std::scalbn(y[i] - mean, -exponent);
+        sst = sst + d * d;
+        const double e = std::scalbn(y[i] - yhat[i], -exponent);
+        sse = sse + e * e;
+    }
+    const double r2 = (sst - sse) / sst;
+    if (!std::isfinite(r2)) return DefinedDouble{0, 0.0};
+    return DefinedDouble{1, r2};
+}
+
+bool AllFinite(const Array& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 Array Powers(const Array& u, int n) {
@@ -162,33 +192,30 @@ void getfit(const Array& x, const Array& y, const Array& w, int model, int flags
     if (AreEqual(y.Min(), y.Max(), 15) || AreEqual(x.Min(), x.Max(), 15)) {
         R2 = DefinedDouble{0, 0.0};
     } else {
-        const double mean = y.Mean();
-        double sst = 0;
-        double sse = 0;
-        for (int i = 1; i <= n; ++i) {
-            const double d = y[i] - mean;
-            sst = sst + d * d;
-            const double e = y[i] - (*yhat)[i];
-            sse = sse + e * e;
-        }
-        R2 = DefinedDouble{1, (sst - sse) / sst};
+        R2 = CoefficientOfDetermination(y, *yhat);
     }
 
     Array p(*q);
     p.MultiplyVector(l);
+    // x near the ends of the double range can put a parameter (or a power of
+    // the scale) beyond it: such a fit cannot be reported.
+    if (!AllFinite(p)) throw CTrelException(CalibrationMessage::kSolveFailed);
     fit = p;
 
     const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceGetfit);
     const Matrix* produced = nullptr;
-    if (n - k < table.MinCalDof) {
-        varc = -1;
-        if (trace) AddDebugLine(debug, u"No variance available");
-    } else {
-        double sum = 0;
+    double sum = 0;
+    if (n - k >= table.MinCalDof) {
         for (int i = 1; i <= n; ++i) {
             const double r = y[i] - (*yhat)[i];
             sum = sum + w[i] * (r * r);
         }
+    }
+    // A residual variance beyond the double range is no variance either.
+    if (n - k < table.MinCalDof || !std::isfinite(sum)) {
+        varc = -1;
+        if (trace) AddDebugLine(debug, u"No variance available");
+    } else {
         varc = sum / (n - k);
         if (trace) {
             WideText line(u"calibMeanDev=");
@@ -201,13 +228,27 @@ void getfit(const Array& x, const Array& y, const Array& w, int model, int flags
         const std::unique_ptr<Matrix> transposed(X.TransposeCopy());
         const std::unique_ptr<Matrix> normal(transposed->DotProduct(weighted));
         std::unique_ptr<Matrix> inverse(InvertMatrix(*normal));
+        // X'WX is positive definite, so is its inverse: a diagonal element
+        // that is not positive shows that the normal matrix was numerically
+        // singular (weights of very different size), and the inverse failed.
+        for (int j = 1; j <= inverse->Rows(); ++j)
+            if (!((*inverse)[j][j] > 0)) throw CTrelException(CalibrationMessage::kSolveFailed);
         // Back to the caller's units: cov_ij = l_i l_j M_ij.
         inverse->Transpose(false);
         inverse->MultiplyVector(l);
         inverse->Transpose(false);
         inverse->MultiplyVector(l);
-        cov = std::move(inverse);
-        produced = cov.get();
+        // Powers of a scale near the ends of the double range can carry the
+        // covariance beyond it; then no variance can be given.
+        const bool finite =
+            std::all_of(inverse->begin(), inverse->end(), [](const Array& row) { return AllFinite(row); });
+        if (finite) {
+            cov = std::move(inverse);
+            produced = cov.get();
+        } else {
+            varc = -1;
+            if (trace) AddDebugLine(debug, u"No variance available");
+        }
     }
 
     if (trace) {

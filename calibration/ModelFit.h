@@ -61,13 +61,17 @@ std::unique_ptr<COneBasedNumericArray<double>> GetWeights(const COneBasedNumeric
 // Weighted least-squares fit of the model to (x, y) with weights w.
 //   fit  the parameters p1..pk in the caller's units (replaced);
 //   varc the weighted residual variance sum w r^2 / (n - k), or -1 when
-//        n - k < table.MinCalDof (set to 0 at entry);
+//        n - k < table.MinCalDof or when it or cov lies beyond the double
+//        range (set to 0 at entry);
 //   cov  (X'WX)^-1 in the caller's units, replaced only when varc != -1;
 //   R2   unweighted and centred over all points, from the weighted fit;
-//        undefined when all y or all x are equal (15 digits).
+//        undefined when all y or all x are equal (15 digits), or when it
+//        is not finite.
 // Errors (recorded, then thrown as CTrelException): 20000 fewer distinct x
 // (exact) than parameters; 20001 model 7 or a code outside 1..6; 20004 from
-// the solvers. x, y and w of different counts: std::invalid_argument.
+// the solvers, and (not recorded, like theirs) for parameters beyond the
+// double range or an inverse of X'WX with a diagonal element that is not
+// positive (a numerically singular normal matrix). x, y and w of different counts: std::invalid_argument.
 // Debug lines with CalibrationFlags::kTraceGetfit; test-output record
 // "getfit".
 void getfit(const COneBasedNumericArray<double>& x, const COneBasedNumericArray<double>& y,

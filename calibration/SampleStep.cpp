@@ -99,9 +99,11 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
         AddMessage(messages, trel::kMessageWarning, CalibrationMessage::kNoVariance);
     }
 
-    // A zero slope makes the variances infinite: no half-width can be given.
-    if (t.defined != 0 && !(std::isfinite(stdm) && std::isfinite(stdc) && std::isfinite(nu) && nu > 0 &&
-                            std::isfinite(t.value))) {
+    // A zero slope makes the variances infinite, and a stored covariance that
+    // is not positive definite can make the calibration term negative: no
+    // half-width can be given.
+    if (t.defined != 0 && !(std::isfinite(stdm) && std::isfinite(stdc) && stdm >= 0 && stdc >= 0 &&
+                            std::isfinite(nu) && nu > 0 && std::isfinite(t.value))) {
         t = DefinedDouble{0, 0.0};
         warningText = u"No variance available. ";
         AddMessage(messages, trel::kMessageWarning, CalibrationMessage::kNoVariance);

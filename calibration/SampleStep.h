@@ -28,8 +28,9 @@
 // Welch-Satterthwaite value) when the sample variance is measured, and at
 // 4 / (1 + 1/(ncal - k)) (the value for any stdm = stdc) when it is taken
 // from the calibration, so that the half-width is 0. Variances or
-// degrees of freedom that come out non-finite (a zero slope) leave t
-// undefined with warning 10002.
+// degrees of freedom that come out non-finite (a zero slope), and variances
+// that come out negative (a stored covariance that is not positive
+// definite), leave t undefined with warning 10002.
 // Errors of getx pass through; an available varc without a covariance throws
 // the containers' "invalid pointer" text.
 // Debug line with CalibrationFlags::kTraceCalCrvSmpl; test-output record

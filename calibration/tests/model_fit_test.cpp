@@ -265,6 +265,78 @@ TEST(GetFit, EdgeCases) {
     }
 }
 
+// Signals near the ends of the double range: the sums of squares of R2 would
+// overflow (Inf / Inf) or underflow (0 / 0), yet R2 does not depend on the
+// unit of y.
+TEST(GetFit, R2OfSignalsNearTheEndsOfTheRange) {
+    const Array x{1, 2, 3, 4, 5};
+    const Array y{1.1, 1.9, 3.2, 3.9, 5.1};
+    BodyCall plain;
+    const Fitted reference = Fit(plain, x, y, CalibrationModel::kLin, false);
+    ASSERT_EQ(reference.r2.defined, 1);
+    for (double unit : {1e300, 1e-300}) {
+        SCOPED_TRACE(::testing::Message() << "unit " << unit);
+        Array scaled(y);
+        scaled.MultiplyValue(unit);
+        BodyCall call;
+        const Fitted f = Fit(call, x, scaled, CalibrationModel::kLin, false);
+        EXPECT_EQ(f.r2.defined, 1);
+        EXPECT_TRUE(Close(f.r2.value, reference.r2.value, 1e-12));
+        EXPECT_TRUE(Close(f.fit[2], reference.fit[2] * unit, 1e-12));
+    }
+}
+
+// Residuals of 1e300 square beyond the double range: no residual variance
+// can be given, which is reported as none available (not as Inf).
+TEST(GetFit, ResidualVarianceBeyondTheRangeIsNotAvailable) {
+    BodyCall call;
+    Array y{1.1, 1.9, 3.2, 3.9, 5.1};
+    y.MultiplyValue(1e300);
+    const Fitted f = Fit(call, Array{1, 2, 3, 4, 5}, y, CalibrationModel::kLin, false, 1 << 15);
+    EXPECT_EQ(f.varc, -1);
+    EXPECT_EQ(f.cov, nullptr);
+    EXPECT_EQ(f.r2.defined, 1);
+    const std::vector<std::string> lines = call.DebugLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "No variance available");
+}
+
+// x of 1e-80 makes 1/s^4 infinite (s^4 is below the smallest normal double):
+// the x^4 parameter is beyond the double range and no fit can be reported.
+TEST(GetFit, ParametersBeyondTheRangeAreAFailedSolve) {
+    BodyCall call;
+    EXPECT_EQ(ThrownNumber([&] {
+                  Fit(call, Array{0, 1e-80, 2e-80, 3e-80}, Array{0.1, 1.0, 2.1, 2.9}, CalibrationModel::kZeroNlin,
+                      false);
+              }),
+              20004);
+}
+
+// x of 1e-100 with the 0quadr model: the parameters are finite (p2 near
+// 1e200), but cov_22 = M_22 / s^4 is not; then no variance is available.
+TEST(GetFit, CovarianceBeyondTheRangeLeavesNoVariance) {
+    BodyCall call;
+    const Fitted f = Fit(call, Array{1e-100, 2e-100, 3e-100, 4e-100, 5e-100}, Array{1.2, 3.9, 9.1, 16.2, 24.8},
+                         CalibrationModel::kZeroQuadr, false);
+    ASSERT_EQ(f.fit.Count(), 2);
+    EXPECT_TRUE(std::isfinite(f.fit[1]));
+    EXPECT_TRUE(std::isfinite(f.fit[2]));
+    EXPECT_EQ(f.varc, -1);
+    EXPECT_EQ(f.cov, nullptr);
+}
+
+// A weighted fit with one zero signal: its weight 1 / (1.5e-8)^2 dwarfs the
+// others, X'WX is numerically singular, and its computed inverse had
+// negative variances on the diagonal. That is a failed inverse.
+TEST(GetFit, InverseWithoutPositiveVariancesIsAFailedSolve) {
+    BodyCall call;
+    EXPECT_EQ(ThrownNumber([&] {
+                  Fit(call, Array{-3, -2, -1, 0, 1, 2, 3}, Array{-0.21, 2.48, 0, 5.64, 7.52, 9.56, 11.66},
+                      CalibrationModel::kNlin, true);
+              }),
+              20004);
+}
+
 TEST(GetFit, DebugLinesOfItsBit) {
     const int bit = 1 << 15;
     {
