@@ -101,7 +101,7 @@ struct SubstanceListDeleter {
 using ResultListPtr = std::unique_ptr<TResultList, ResultListDeleter>;
 using SubstanceListPtr = std::unique_ptr<TSubstanceList, SubstanceListDeleter>;
 
-// A record with the spec's values that borrows its texts: valid while s and
+// A TSubstance with the values of s that borrows its texts: valid while s and
 // fusedTexts (which holds the fused-ion pointers) stay as they are.
 inline TSubstance BorrowSubstance(const Substance& s, std::vector<char16_t*>& fusedTexts) {
     TSubstance t;
