@@ -10,26 +10,13 @@
 #include "calibration/Solvers.h"
 #include "calibration/TestOutput.h"
 #include "common/TrelCommonDLL.h"
+#include "containers/Power.h"
 
 using Array = COneBasedNumericArray<double>;
 using Matrix = COneBasedNumericMatrix<double>;
 using WideText = CBasicString<char16_t>;
 
 namespace {
-
-// base^m by square-and-multiply, so that powers of ten and of the scale are
-// the same products everywhere.
-double PowerBySquaring(double base, unsigned m) {
-    double r = 1;
-    double b = base;
-    for (;;) {
-        if (m % 2u == 1u) r = r * b;
-        if (m < 2u) break;
-        m = m / 2u;
-        b = b * b;
-    }
-    return r;
-}
 
 // (SST - SSE) / SST over all points. The deviations are scaled by the power
 // of two of the largest of them, so that their squares neither overflow nor
@@ -89,7 +76,7 @@ int ModelParameterCount(int model) {
 
 double RelativeWeight(bool weighted, double y) {
     if (!weighted) return 1;
-    const double floor = 15 * (1 / PowerBySquaring(10, 9));
+    const double floor = 15 * (1 / PowerBySquaring(10.0, 9));
     if (IsSmaller(std::fabs(y), floor, 15)) return 1 / (floor * floor);
     return 1 / (y * y);
 }

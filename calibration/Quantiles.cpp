@@ -1,25 +1,12 @@
 #include "calibration/Quantiles.h"
 
 #include "calibration/TrelCalibration.h"
+#include "containers/Power.h"
 
 namespace {
 
 // The confidence level in percent; written only by SetConvidenceLevel.
 int g_convidenceLevel = 68;
-
-// nu^k by square-and-multiply with the integer exponent k.
-double IntegerPower(double nu, int k) {
-    double r = 1.0;
-    double b = nu;
-    int m = k;
-    for (;;) {
-        if (m % 2 == 1) r = r * b;
-        if (m < 2) break;
-        m = m / 2;
-        b = b * b;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -49,7 +36,7 @@ double GetTQuantile(double nu, const TQuantileTable& table) {
     static constexpr int kPowers[] = {0, 1, 2, 3, 4, 7};
     COneBasedNumericArray<double> v;
     v.reserve(6);
-    for (int k : kPowers) v.AppendTo(1.0 / IntegerPower(nu, k));
+    for (int k : kPowers) v.AppendTo(1.0 / PowerBySquaring(nu, static_cast<unsigned>(k)));
     return v.DotProduct(table.Row(g_convidenceLevel));
 }
 

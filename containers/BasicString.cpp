@@ -1,4 +1,5 @@
 #include "containers/BasicString.h"
+#include "containers/Power.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,18 +13,11 @@ constexpr std::int64_t kLowest16Digits = 1000000000000000LL;    // 10^15
 constexpr std::int64_t kBeyond16Digits = 10000000000000000LL;   // 10^16
 constexpr int kLargestDoublePower = 308;                         // 10^308 < DBL_MAX
 
-// 10^m by square-and-multiply. The rounding of each step is part of the
-// result: the number text of e.g. 1e100 depends on it.
+// 10^m; the rounding of each squaring is part of the result (the number
+// text of e.g. 1e100 depends on it).
 template <class F>
 F PowerOfTen(int m) {
-    F r = 1, b = 10;
-    for (;;) {
-        if (m % 2 == 1) r = r * b;
-        if (m < 2) break;
-        m = m / 2;
-        b = b * b;
-    }
-    return r;
+    return PowerBySquaring<F>(10, static_cast<unsigned>(m));
 }
 
 // The 16-digit candidate of |x| for first-digit exponent d: the cut of the

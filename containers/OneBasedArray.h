@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "containers/BasicString.h"
+#include "containers/Power.h"
 
 template <class T>
 class COneBasedMatrix;
@@ -278,15 +279,7 @@ public:
         Vec result;
         result.reserve(this->size());
         for (const T& e : *this) {
-            T r = 1;
-            T b = e;
-            unsigned m = m0;
-            for (;;) {
-                if (m % 2u == 1u) r = r * b;
-                if (m < 2u) break;
-                m = m / 2u;
-                b = b * b;
-            }
+            T r = PowerBySquaring(e, m0);
             if (n < 0) {
                 if constexpr (std::is_integral_v<T>) {
                     if (r == 0) throw "COneBasedNumericArray::PowValue() integer division by zero";

@@ -19,6 +19,7 @@
 #include "containers/OneBasedArray.h"
 #include "containers/OneBasedMatrix.h"
 #include "platform/wide_text.h"
+#include "testsupport/ThrownText.h"
 
 namespace fit_test {
 
@@ -101,18 +102,7 @@ int ThrownNumber(F&& f) {
     return -1;
 }
 
-// The plain text the call throws ("" when it throws none or something else).
-template <class F>
-std::string ThrownText(F&& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    } catch (...) {
-        return "<other exception>";
-    }
-    return "";
-}
+using trel::testing::ThrownText;
 
 inline Matrix MatrixOf(std::initializer_list<std::vector<double>> rows) {
     Matrix m;

@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ThrownText.h"
+
 namespace onebased_test {
 
-// The plain text a call throws, or a marker saying what else happened.
-template <class F>
-std::string ThrownText(F&& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    } catch (const std::exception& e) {
-        return std::string("std::exception: ") + e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-    return "no exception";
-}
+using trel::testing::ThrownText;
 
 inline const std::string kNoThrow = "no exception";
 inline const std::string kIndexText = "Index out of range. Make sure that you pass a one based index!";

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/MessageLists.h"
@@ -153,6 +154,20 @@ struct Peak {
     int modeFront = 1;
     int modeRear = 1;
 };
+
+// A recognised peak with its top and limit points, as the limit-point and
+// base-line stages receive it.
+inline Peak LimitedPeak(std::u16string name, int top, double front, double rear, int modeFront = 1,
+                        int modeRear = 1) {
+    Peak p;
+    p.name = std::move(name);
+    p.top = top;
+    p.limitFront = front;
+    p.limitRear = rear;
+    p.modeFront = modeFront;
+    p.modeRear = modeRear;
+    return p;
+}
 
 inline ResultListPtr MakePeaks(const std::vector<Peak>& specs) {
     TResultList staging;

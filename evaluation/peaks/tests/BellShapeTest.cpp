@@ -15,6 +15,7 @@
 using synthetic::ChainFixture;
 using synthetic::Curve;
 using synthetic::GaussianCurve;
+using synthetic::LimitedPeak;
 using synthetic::MakePeaks;
 using synthetic::Peak;
 using synthetic::ResultListPtr;
@@ -25,17 +26,6 @@ ResultListPtr Stage3(ChainFixture& chain, const TResultList& peaks, bool trace =
     TResultList* out = nullptr;
     CheckLimitPoints3(&chain.ds0, &chain.ds1, chain.context, &peaks, trace, out, chain.messages, chain.debug);
     return ResultListPtr(out);
-}
-
-Peak Record(const char16_t* name, int top, double front, double rear, int modeFront = 1, int modeRear = 1) {
-    Peak p;
-    p.name = name;
-    p.top = top;
-    p.limitFront = front;
-    p.limitRear = rear;
-    p.modeFront = modeFront;
-    p.modeRear = modeRear;
-    return p;
 }
 
 // ---- The test itself ----------------------------------------------------------------
@@ -58,7 +48,7 @@ TEST_P(BellWindows, AreJudgedOnTheDetrendedWindow) {
     Curve ds0(40, 0.0);
     for (std::size_t k = 0; k < c.values.size(); ++k) ds0[11 + static_cast<int>(k)] = c.values[k];
     const int o = 11 + static_cast<int>(c.values.size()) - 1;
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 11 + c.topOffset - 1, 11, o)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 11 + c.topOffset - 1, 11, o)});
     TDebugList debug;
     double tol = -1.0;
     int xp = -1;
@@ -94,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckBellShape, WindowOfTwoPointsOrFewerIsNoBell) {
     Curve ds0(40, 1.0);
     ds0[20] = 5.0;
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 20, 20, 21)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 20, 20, 21)});
     for (const int o : {21, 20, 19, 12}) {
         TDebugList debug;
         double tol = -1.0;
@@ -116,7 +106,7 @@ TEST(CheckBellShape, TracesTheWindowBeforeAndAfterTheClimb) {
     Curve ds0(40, 0.0);
     const std::vector<double> values = {0, 2, 6, 10, 6, 2, 0};
     for (std::size_t k = 0; k < values.size(); ++k) ds0[11 + static_cast<int>(k)] = values[k];
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 12, 11, 17)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 12, 11, 17)});
     TDebugList debug;
     double tol = 0.0;
     int xp = 0;
@@ -139,7 +129,7 @@ TEST(CheckBellShape, TracesTheWindowBeforeAndAfterTheClimb) {
 TEST(CheckLimitPoints3, GaussianOnASlopedLinePassesUnchanged) {
     ChainFixture chain;
     chain.Use(GaussianCurve{101, 2.0, 0.05, {{10.0, 50.0, 5.0}}});
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 50, 30.3, 69.7)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 50, 30.3, 69.7)});
     ResultListPtr out = Stage3(chain, *peaks);
     ASSERT_EQ(out->Count(), 1);
     EXPECT_EQ((*out)[1].limitXFrontCoarse, 30.3);
@@ -159,7 +149,7 @@ TEST(CheckLimitPoints3, FootInTheNeighboursFlankMovesToTheMinimum) {
     GaussianCurve curve{ref->n, ref->offset, ref->slope, {}};
     for (int k = 0; k < ref->peakCount; ++k) curve.peaks.push_back({ref->peaks[k].height, ref->peaks[k].centre, ref->peaks[k].sigma});
     chain.Use(curve);
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 40, 24.5, 60.0)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 40, 24.5, 60.0)});
     ResultListPtr out = Stage3(chain, *peaks, true);
     ASSERT_EQ(out->Count(), 1);
     const TResult& a = (*out)[1];
@@ -184,11 +174,11 @@ TEST(CheckLimitPoints3, PeakThatIsNeverABellIsDroppedWith10004) {
         chain.ds0.AppendTo(i);
         chain.ds1.AppendTo(1.0);
     }
-    Peak ramp = Record(u"Ramp", 30, 20.0, 40.0);
+    Peak ramp = LimitedPeak(u"Ramp", 30, 20.0, 40.0);
     ramp.frontFine = 25.0;
     ramp.rearFine = 35.0;
-    const ResultListPtr peaks = MakePeaks({Record(u"Before", 10, 5.0, 15.0, -2, -2), ramp,
-                                           Record(u"After", 55, 45.0, 50.0, -1, -2)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"Before", 10, 5.0, 15.0, -2, -2), ramp,
+                                           LimitedPeak(u"After", 55, 45.0, 50.0, -1, -2)});
     ResultListPtr out = Stage3(chain, *peaks, true);
     EXPECT_EQ(synthetic::Names(*out), (std::vector<std::u16string>{u"Before", u"After"}));
     EXPECT_EQ((*out)[1].limitModeRear, 2);
@@ -226,7 +216,7 @@ TEST_P(ShortWindows, EndIn10004WithNA) {
         chain.ds0.AppendTo(i);
         chain.ds1.AppendTo(1.0);
     }
-    Peak p = Record(u"A", 30, c.front, c.rear);
+    Peak p = LimitedPeak(u"A", 30, c.front, c.rear);
     p.frontFine = c.front;
     p.rearFine = c.rear;
     const ResultListPtr peaks = MakePeaks({p});
@@ -251,7 +241,7 @@ TEST(CheckLimitPoints3, FeetOnTheOuterSlopesOfDipsMoveToTheirBottoms) {
     chain.ds1 = Curve(40, 0.0);
     const std::vector<double> values = {2, 0.5, 0.2, 1, 3, 6, 10, 6, 3, 1, 0.2, 0.5, 2};
     for (std::size_t k = 0; k < values.size(); ++k) chain.ds0[11 + static_cast<int>(k)] = values[k];
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 17, 11.0, 23.0)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 17, 11.0, 23.0)});
     ResultListPtr out = Stage3(chain, *peaks, true);
     ASSERT_EQ(out->Count(), 1);
     EXPECT_EQ((*out)[1].limitXFrontCoarse, 13.0);
@@ -268,7 +258,7 @@ TEST(CheckLimitPoints3, FeetOnTheOuterSlopesOfDipsMoveToTheirBottoms) {
 TEST(CheckLimitPoints3, GapBetweenSeparateNeighboursCloses) {
     ChainFixture chain;
     chain.Use(GaussianCurve{121, 1.0, 0.0, {{10.0, 40.0, 4.0}, {10.0, 80.0, 4.0}}});
-    const ResultListPtr peaks = MakePeaks({Record(u"A", 40, 24.0, 56.0, 1, -1), Record(u"B", 80, 64.0, 96.0, -1, 1)});
+    const ResultListPtr peaks = MakePeaks({LimitedPeak(u"A", 40, 24.0, 56.0, 1, -1), LimitedPeak(u"B", 80, 64.0, 96.0, -1, 1)});
     ResultListPtr out = Stage3(chain, *peaks);
     ASSERT_EQ(out->Count(), 2);
     EXPECT_EQ((*out)[1].limitXRearCoarse, 56.0);

@@ -18,6 +18,7 @@
 namespace {
 
 using synthetic::ChainFixture;
+using synthetic::LimitedPeak;
 using synthetic::Peak;
 using synthetic::ResultListPtr;
 using synthetic::Substance;
@@ -36,17 +37,6 @@ Substance Subst(std::u16string name, int type, std::vector<std::u16string> fused
     s.baseLineType = type;
     s.fusedIons = std::move(fused);
     return s;
-}
-
-Peak At(std::u16string name, int top, double front, double rear, int modeFront = 1, int modeRear = 1) {
-    Peak p;
-    p.name = std::move(name);
-    p.top = top;
-    p.limitFront = front;
-    p.limitRear = rear;
-    p.modeFront = modeFront;
-    p.modeRear = modeRear;
-    return p;
 }
 
 // A builder answer from the call: a list or none.
@@ -97,8 +87,8 @@ protected:
 
 TEST_F(BLineTest, TangentRunsFollowTheRearModes) {
     fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"B", 1), Subst(u"C", 1), Subst(u"D", 1)});
-    ResultListPtr out = Run(Scripted(OverLimits), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 120, -2, -2),
-                                                   At(u"C", 140, 120, 160, -2, 1), At(u"D", 180, 165, 190)});
+    ResultListPtr out = Run(Scripted(OverLimits), {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80, 120, -2, -2),
+                                                   LimitedPeak(u"C", 140, 120, 160, -2, 1), LimitedPeak(u"D", 180, 165, 190)});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].x1, 45);
     EXPECT_EQ(calls[0].x2, 160);
@@ -134,8 +124,8 @@ TEST_F(BLineTest, OtherRunsFollowTheFirstPeaksFusedIonsOfTheSameType) {
                                        Subst(u"E", 7, {u"D"}), Subst(u"F", 7)});
     ResultListPtr out =
         Run(Scripted([](const Call& c) { return Flat({c.x1, 1.0, 150.0, 1.0}); }),
-            {At(u"A", 30, 20, 40), At(u"B", 52, 42, 60), At(u"C", 70, 62, 80), At(u"D", 90, 82, 100),
-             At(u"E", 110, 102, 120), At(u"F", 130, 122, 140)});
+            {LimitedPeak(u"A", 30, 20, 40), LimitedPeak(u"B", 52, 42, 60), LimitedPeak(u"C", 70, 62, 80), LimitedPeak(u"D", 90, 82, 100),
+             LimitedPeak(u"E", 110, 102, 120), LimitedPeak(u"F", 130, 122, 140)});
     // A..B (C has another type), C, D (F lists nothing, E not listed by D:
     // only the first peak's list counts), E, F.
     std::vector<std::u16string> names;
@@ -149,8 +139,8 @@ TEST_F(BLineTest, RunWhoseLineMissesAMaximumIsShortened) {
     fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"B", 1), Subst(u"C", 1)});
     // The line of all three stops at 130, before C's maximum at 140.
     auto script = [](const Call& c) { return Flat({c.x1, 1.0, c.x2 == 160 ? 130.0 : c.x2, 1.0}); };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 120, -2, -2),
-                                               At(u"C", 140, 120, 160, -2, 1)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80, 120, -2, -2),
+                                               LimitedPeak(u"C", 140, 120, 160, -2, 1)});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].x2, 160);
     EXPECT_EQ(calls[1].x2, 120);
@@ -168,7 +158,7 @@ TEST_F(BLineTest, RunWhoseLineMissesAMaximumIsShortened) {
 TEST_F(BLineTest, RunWithoutLineIsShortenedToo) {
     fixture.Use(std::vector<Substance>{Subst(u"A", 5), Subst(u"B", 5)});
     auto script = [](const Call& c) { return c.x1 == 45 && c.x2 == 120 ? nullptr : OverLimits(c); };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 120, -2, 1)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80, 120, -2, 1)});
     EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10003});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].x2, 80);
@@ -182,7 +172,7 @@ TEST_F(BLineTest, CurvedBaseFallsBackToTheTangentOverTheRewidenedRun) {
     // automatic ones stand in for them.
     fixture.Use(std::vector<Substance>{Subst(u"X", 4), Subst(u"Y", 4)});
     auto script = [](const Call& c) { return c.type == 4 ? nullptr : OverLimits(c); };
-    ResultListPtr out = Run(Scripted(script), {At(u"X", 60, 45, 80, 1, -2), At(u"Y", 100, 80, 120, -2, 1)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"X", 60, 45, 80, 1, -2), LimitedPeak(u"Y", 100, 80, 120, -2, 1)});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].type, 4);
     EXPECT_EQ(calls[0].x1, 45);
@@ -217,7 +207,7 @@ TEST_F(BLineTest, ManualTypesTakeOnlyTheLimitsThatAreSet) {
         s.endSet = c.endSet;
         fixture.Use(std::vector<Substance>{s});
         calls.clear();
-        ResultListPtr out = Run(Scripted(OverLimits), {At(u"M", 60, 45, 80)});
+        ResultListPtr out = Run(Scripted(OverLimits), {LimitedPeak(u"M", 60, 45, 80)});
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].type, c.type);
         EXPECT_EQ(calls[0].x1, c.x1);
@@ -235,7 +225,7 @@ TEST_F(BLineTest, ManualTypesTakeOnlyTheLimitsThatAreSet) {
     b.startSet = 1;
     fixture.Use(std::vector<Substance>{a, b});
     calls.clear();
-    ResultListPtr run = Run(Scripted(OverLimits), {At(u"A", 60, 45, 80), At(u"B", 100, 80, 120)});
+    ResultListPtr run = Run(Scripted(OverLimits), {LimitedPeak(u"A", 60, 45, 80), LimitedPeak(u"B", 100, 80, 120)});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].x1, 20);
     EXPECT_EQ(calls[0].x2, 120);
@@ -247,8 +237,8 @@ TEST_F(BLineTest, RunPeaksCutTheSharedLineAtTheirOwnLimits) {
     // the run's limits 45 and 160.
     auto line = [](double x) { return 1.0 + 0.01 * (x - 40); };
     ResultListPtr out = Run(Scripted([&](const Call&) { return Flat({40.0, line(40), 165.0, line(165)}); }),
-                            {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80.5, 120, -2, -2),
-                             At(u"C", 140, 120, 160, -2, 1)});
+                            {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80.5, 120, -2, -2),
+                             LimitedPeak(u"C", 140, 120, 160, -2, 1)});
     ASSERT_EQ(out->Count(), 3);
     struct Expected {
         double startX, endX;
@@ -269,7 +259,7 @@ TEST_F(BLineTest, RunPeaksCutTheSharedLineAtTheirOwnLimits) {
 TEST_F(BLineTest, DefaultBuildersFallBackForCurvedTypes) {
     // Until the curved builders exist, a curved type gets the tangent base.
     fixture.Use(std::vector<Substance>{Subst(u"P", 5)});
-    ResultListPtr out = Run(DefaultBaseLineBuilders(), {At(u"P", 100, 80, 120)});
+    ResultListPtr out = Run(DefaultBaseLineBuilders(), {LimitedPeak(u"P", 100, 80, 120)});
     EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10008});
     ASSERT_EQ(out->Count(), 1);
     EXPECT_EQ((*out)[1].baseLineType, 1);
@@ -278,8 +268,8 @@ TEST_F(BLineTest, DefaultBuildersFallBackForCurvedTypes) {
 TEST_F(BLineTest, PeakWithoutBaseIsDroppedAndItsNeighboursLoseTheMark) {
     fixture.Use(std::vector<Substance>{Subst(u"A", 7), Subst(u"B", 7), Subst(u"C", 7), Subst(u"D", 1)});
     auto script = [](const Call& c) { return c.name == u"B" || c.name == u"D" ? nullptr : OverLimits(c); };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80), At(u"B", 100, 80, 120, 1, -2),
-                                               At(u"C", 140, 120, 160, -2, 1), At(u"D", 180, 165, 190)},
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 80), LimitedPeak(u"B", 100, 80, 120, 1, -2),
+                                               LimitedPeak(u"C", 140, 120, 160, -2, 1), LimitedPeak(u"D", 180, 165, 190)},
                             TraceBLine);
     EXPECT_EQ(synthetic::Names(*out), (std::vector<std::u16string>{u"A", u"C"}));
     EXPECT_EQ((*out)[2].limitModeFront, 1);
@@ -301,8 +291,8 @@ TEST_F(BLineTest, DroppedPeakFreesBothFusedNeighboursAfterAShortenedRun) {
         if (c.name == u"C") return nullptr;
         return OverLimits(c);
     };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 120, -2, -2),
-                                               At(u"C", 140, 120, 160, -2, -2), At(u"D", 180, 160, 190, -2, 1)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80, 120, -2, -2),
+                                               LimitedPeak(u"C", 140, 120, 160, -2, -2), LimitedPeak(u"D", 180, 160, 190, -2, 1)});
     ASSERT_EQ(fixture.MessageCodes(), (std::vector<int>{10003, 10003, 10003}));
     EXPECT_EQ(fixture.Parameters(2), (std::vector<std::u16string>{u"C", u"3", u"3"}));
     ASSERT_EQ(synthetic::Names(*out), (std::vector<std::u16string>{u"A", u"B", u"D"}));
@@ -313,7 +303,7 @@ TEST_F(BLineTest, DroppedPeakFreesBothFusedNeighboursAfterAShortenedRun) {
 
 TEST_F(BLineTest, TypeOutsideOneToFourteenIsError20001WithoutList) {
     fixture.Use(std::vector<Substance>{Subst(u"A", 1), Subst(u"Q", 15)});
-    ResultListPtr in = synthetic::MakePeaks({At(u"A", 60, 45, 80), At(u"Q", 100, 80, 120)});
+    ResultListPtr in = synthetic::MakePeaks({LimitedPeak(u"A", 60, 45, 80), LimitedPeak(u"Q", 100, 80, 120)});
     TResultList* out = nullptr;
     BLineRuns(Scripted(OverLimits), fixture.context, &fixture.ds0, &fixture.ds1, fixture.substances.get(), in.get(),
               TraceBLine, out, fixture.messages, fixture.debug, 0.002);
@@ -330,7 +320,7 @@ TEST_F(BLineTest, FusedSpecialRunMeetsInTheMiddleAndClimbsToItsLastMaximum) {
     // The maximum of B above the line lies at 100 (its Gaussian), the climb
     // starts from B's coarse maximum 98.
     auto script = [](const Call&) { return Flat({45.0, 1.0, 70.0, 1.0}); };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 78), At(u"B", 98, 82, 120)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 78), LimitedPeak(u"B", 98, 82, 120)});
     ASSERT_EQ(out->Count(), 2);
     const TResult& a = (*out)[1];
     const TResult& b = (*out)[2];
@@ -349,7 +339,7 @@ TEST_F(BLineTest, FusedSpecialRunMeetsInTheMiddleAndClimbsToItsLastMaximum) {
 
     // A single special peak keeps the builder's maximum.
     calls.clear();
-    ResultListPtr single = Run(Scripted(script), {At(u"B", 98, 82, 120)});
+    ResultListPtr single = Run(Scripted(script), {LimitedPeak(u"B", 98, 82, 120)});
     EXPECT_EQ((*single)[1].maxPeakX, 77);
     EXPECT_EQ((*single)[1].maxPeakY, 7);
 }
@@ -366,7 +356,7 @@ TEST_F(BLineTest, OverlappingTangentBasesMeetAtTheLowestPointOrInTheMiddle) {
         auto script = [&c](const Call& call) {
             return call.name == u"A" ? Flat({80.0, 1.0, c.endA, 1.2}) : Flat({c.startB, 1.1, 160.0, 1.0});
         };
-        ResultListPtr out = Run(Scripted(script), {At(u"A", 100, 80, 121), At(u"B", 140, 118, 160)});
+        ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 100, 80, 121), LimitedPeak(u"B", 140, 118, 160)});
         ASSERT_EQ(out->Count(), 2);
         const TBaseLine& a = (*out)[1].baseLine;
         const TBaseLine& b = (*out)[2].baseLine;
@@ -398,8 +388,8 @@ TEST_F(BLineTest, OverlapRepairTiltsTheWholeFusedRunBeforeIt) {
     auto script = [](const Call& c) {
         return c.name == u"A" ? Flat({45.0, 1.0, 121.0, 1.2}) : Flat({118.0, 1.1, 160.0, 1.0});
     };
-    ResultListPtr out = Run(Scripted(script), {At(u"A", 60, 45, 80, 1, -2), At(u"B", 100, 80, 121, -2, 1),
-                                               At(u"C", 140, 118, 160)});
+    ResultListPtr out = Run(Scripted(script), {LimitedPeak(u"A", 60, 45, 80, 1, -2), LimitedPeak(u"B", 100, 80, 121, -2, 1),
+                                               LimitedPeak(u"C", 140, 118, 160)});
     ASSERT_EQ(out->Count(), 3);
     const double y = fixture.ds0[120];
     auto tilted = [y](double x) { return 1.0 + (x - 45) * (y - 1.0) / (120 - 45); };
@@ -465,7 +455,7 @@ TEST(StraightBase, ManualLimitsReproduceALinearBackground) {
     s.startSet = 1;
     s.endSet = 1;
     f.Use(std::vector<Substance>{s});
-    ResultListPtr in = synthetic::MakePeaks({At(u"M", 50, 35, 65)});
+    ResultListPtr in = synthetic::MakePeaks({LimitedPeak(u"M", 50, 35, 65)});
     TResultList* out = nullptr;
     BLineRuns(DefaultBaseLineBuilders(), f.context, &f.ds0, &f.ds1, f.substances.get(), in.get(), 0, out, f.messages,
               f.debug, 0.002);
@@ -485,7 +475,7 @@ TEST(StraightBase, SideWithoutManualLimitUsesTheAutomaticOne) {
     s.manualStart = 20;
     s.startSet = 1;
     f.Use(std::vector<Substance>{s});
-    ResultListPtr in = synthetic::MakePeaks({At(u"M", 50, 35, 65)});
+    ResultListPtr in = synthetic::MakePeaks({LimitedPeak(u"M", 50, 35, 65)});
     TResultList* out = nullptr;
     BLineRuns(DefaultBaseLineBuilders(), f.context, &f.ds0, &f.ds1, f.substances.get(), in.get(), 0, out, f.messages,
               f.debug, 0.002);
@@ -524,7 +514,7 @@ TEST(StraightBase, ManualLimitsThatEncloseNoPointAreRejected) {
         bad.manualEnd = c.end;
         bad.startSet = bad.endSet = 1;
         f.Use(std::vector<Substance>{good, bad});
-        ResultListPtr in = synthetic::MakePeaks({At(u"K", 50, 35, 65), At(u"M", 50, 35, 65)});
+        ResultListPtr in = synthetic::MakePeaks({LimitedPeak(u"K", 50, 35, 65), LimitedPeak(u"M", 50, 35, 65)});
         TResultList* out = nullptr;
         BLineRuns(DefaultBaseLineBuilders(), f.context, &f.ds0, &f.ds1, f.substances.get(), in.get(), 0, out,
                   f.messages, f.debug, 0.002);

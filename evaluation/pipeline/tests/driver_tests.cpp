@@ -15,6 +15,7 @@
 #include "evaluation/pipeline/EvaluationContext.h"
 #include "evaluation/pipeline/SlotHandOver.h"
 #include "platform/wide_text.h"
+#include "testsupport/ThrownText.h"
 
 namespace {
 
@@ -22,18 +23,9 @@ using Curve = COneBasedNumericArray<double>;
 using Positions = COneBasedNumericArray<int>;
 using Strings = std::vector<std::u16string>;
 using trel::platform::WideCopyToNew;
+using trel::testing::ThrownText;
 
 std::u16string Text(const char16_t* t) { return t == nullptr ? u"<null>" : t; }
-
-template <class F>
-std::string ThrownText(F f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "<no throw>";
-}
 
 }  // namespace
 
