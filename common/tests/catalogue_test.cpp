@@ -12,8 +12,8 @@
 #include "common/MessageCatalogue.h"
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
-#include "testsupport/TempDir.h"
 #include "platform/wide_text.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -10,25 +10,20 @@
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
-#include "testsupport/TempDir.h"
 #include "platform/wide_text.h"
+#include "testsupport/LoadedLibrary.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
 class Library : public ::testing::Test {
 protected:
-    void SetUp() override {
-        handle = dlopen((std::string(TREL_LIB_DIR) + "/libTrelCommonDLL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-    }
-    void TearDown() override {
-        if (handle != nullptr) dlclose(handle);
-    }
+    void SetUp() override { ASSERT_TRUE(library.Loaded()) << dlerror(); }
     template <class F>
     F* Get(const char* name) {
-        return reinterpret_cast<F*>(dlvsym(handle, name, "TRELCOMMON_4"));
+        return library.Find<F>(name);
     }
-    void* handle = nullptr;
+    trel::testing::LoadedLibrary library{trel::testing::BuiltLibrary("libTrelCommonDLL.so"), "TRELCOMMON_4"};
 };
 
 TEST_F(Library, CompareDoubleThrowsAcrossTheBoundary) {

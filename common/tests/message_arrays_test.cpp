@@ -8,8 +8,8 @@
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
-#include "testsupport/TempDir.h"
 #include "platform/wide_text.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -13,36 +13,23 @@
 
 #include "common/TrelCommonDLL.h"
 #include "common/VersionFile.h"
-#include "testsupport/TempDir.h"
 #include "platform/module.h"
+#include "testsupport/LoadedLibrary.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
-const std::string kLibrary = std::string(TREL_LIB_DIR) + "/libTrelCommonDLL.so";
+const std::string kLibrary = trel::testing::BuiltLibrary("libTrelCommonDLL.so");
 
 using GetModulVersionFn = int (*)(const void*, TVersionInfo*);
 using GetDllVersionInfoFn = void (*)(int*, int*, int*, int*);
 
-// A library loaded for one test, with its own base address.
-class Loaded {
+// The library under its own version node, with its own base address.
+class CommonLibrary : public trel::testing::LoadedLibrary {
 public:
-    explicit Loaded(const std::string& file) : handle_(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~Loaded() {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-    bool ok() const { return handle_ != nullptr; }
-    void* Symbol(const char* name) const { return dlvsym(handle_, name, "TRELCOMMON_4"); }
-    const void* Base() const {
-        Dl_info info{};
-        void* symbol = Symbol("GetModulVersion");
-        if (symbol == nullptr || dladdr(symbol, &info) == 0) return nullptr;
-        return info.dli_fbase;
-    }
-
-private:
-    void* handle_;
+    explicit CommonLibrary(const std::string& file) : LoadedLibrary(file, "TRELCOMMON_4") {}
+    bool ok() const { return Loaded(); }
+    const void* Base() const { return LoadedLibrary::Base("GetModulVersion"); }
 };
 
 constexpr TVersionInfo kUntouched{-7, -8, -9, -10};
@@ -86,7 +73,7 @@ protected:
 };
 
 TEST_F(Versions, ReadsTheStampedVersionOfTheBuiltLibrary) {
-    Loaded lib(kLibrary);
+    CommonLibrary lib(kLibrary);
     ASSERT_TRUE(lib.ok()) << dlerror();
     auto getModulVersion = reinterpret_cast<GetModulVersionFn>(lib.Symbol("GetModulVersion"));
     auto getDllVersionInfo = reinterpret_cast<GetDllVersionInfoFn>(lib.Symbol("GetDllVersionInfo"));
@@ -115,7 +102,7 @@ TEST_F(Versions, ReadsTheStampedVersionOfTheBuiltLibrary) {
 }
 
 TEST_F(Versions, HandlesThatAreNoImageBaseFail) {
-    Loaded lib(kLibrary);
+    CommonLibrary lib(kLibrary);
     ASSERT_TRUE(lib.ok());
     const auto* base = static_cast<const unsigned char*>(lib.Base());
     int local = 0;
@@ -155,7 +142,7 @@ TEST_F(Versions, ACopyWithADamagedRecordFails) {
     for (const auto& damage : damages) {
         std::vector<unsigned char> bytes = library;
         bytes[record + damage.offset] ^= 0x20;
-        Loaded copy(Copy(damage.name, bytes));
+        CommonLibrary copy(Copy(damage.name, bytes));
         ASSERT_TRUE(copy.ok()) << dlerror();
         ASSERT_NE(copy.Base(), nullptr);
         TVersionInfo v = kUntouched;
@@ -174,7 +161,7 @@ TEST_F(Versions, PartsAboveInt16StayPositive) {
     const std::size_t fixed = record + offsetof(trel::platform::VersionRecord, fixed);
     PutU32(bytes, fixed + offsetof(trel::platform::FixedFileInfo, fileVersionMS), 0xFFFF8000u);
     PutU32(bytes, fixed + offsetof(trel::platform::FixedFileInfo, fileVersionLS), 0x7FFF0001u);
-    Loaded copy(Copy("wide.so", bytes));
+    CommonLibrary copy(Copy("wide.so", bytes));
     ASSERT_TRUE(copy.ok()) << dlerror();
     TVersionInfo v = kUntouched;
     ASSERT_EQ(GetModulVersion(copy.Base(), &v), 0);

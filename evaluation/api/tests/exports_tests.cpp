@@ -9,28 +9,23 @@
 #include <gtest/gtest.h>
 
 #include "evaluation/api/TrelEvaluation.h"
+#include "testsupport/LoadedLibrary.h"
 
 namespace {
 
-const std::string kLibrary = std::string(TREL_LIB_DIR) + "/libTrelEvaluation.so";
+const std::string kLibrary = trel::testing::BuiltLibrary("libTrelEvaluation.so");
 const char* const kVersionNode = "TRELEVALUATION_4";
 
 }  // namespace
 
 class LoadedLibrary : public ::testing::Test {
 protected:
-    void SetUp() override {
-        handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-    }
-    void TearDown() override {
-        if (handle != nullptr) dlclose(handle);
-    }
+    void SetUp() override { ASSERT_TRUE(library.Loaded()) << dlerror(); }
     template <class F>
     F* Function(const char* name) {
-        return reinterpret_cast<F*>(dlvsym(handle, name, kVersionNode));
+        return library.Find<F>(name);
     }
-    void* handle = nullptr;
+    trel::testing::LoadedLibrary library{kLibrary, kVersionNode};
 };
 
 TEST_F(LoadedLibrary, GetDllVersionInfoReportsTheStampedFileVersion) {
