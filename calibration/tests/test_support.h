@@ -14,6 +14,7 @@
 
 #include "platform/wide_text.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Utf16File.h"
 
 namespace calibration_test {
 
@@ -34,12 +35,7 @@ inline std::string Narrow(const char16_t* text) {
 // A catalogue file: UTF-16 little endian with a byte-order mark, then the
 // text (UTF-8) as it is.
 inline void WriteCatalogue(const std::string& path, const std::string& lines) {
-    const std::u16string text = u"\uFEFF" + Wide(lines);
-    std::ofstream out(path, std::ios::binary);
-    for (char16_t c : text) {
-        out.put(static_cast<char>(c & 0xFF));
-        out.put(static_cast<char>(c >> 8));
-    }
+    trel::testing::WriteUtf16File(path, Wide(lines));
 }
 
 // One converted message of a result.

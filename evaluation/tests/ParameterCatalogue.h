@@ -6,21 +6,20 @@
 // below a fresh temporary directory, removed again after loading.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/TrelCommonDLL.h"
 #include "platform/wide_text.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Utf16File.h"
 
 inline bool LoadParameterCatalogue(std::initializer_list<int> numbers) {
     const trel::testing::TempDir dir;
     const std::string path = dir.File("messages.txt");
-    std::u16string content = u"\uFEFF";
+    std::u16string content;
     for (int number : numbers) {
         content += trel::platform::WideFromInt(number);
         content += u";";
@@ -28,16 +27,8 @@ inline bool LoadParameterCatalogue(std::initializer_list<int> numbers) {
         for (int k = 1; k <= 9; ++k) content += u"|$PARAM" + trel::platform::WideFromInt(k);
         content += u"\r\n";
     }
-    bool loaded = false;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        for (char16_t unit : content) {
-            std::fputc(unit & 0xFF, f);
-            std::fputc(unit >> 8, f);
-        }
-        std::fclose(f);
-        loaded = InitMessages(trel::platform::Utf8ToUtf16(path).c_str()) == 1;
-    }
-    return loaded;
+    return trel::testing::WriteUtf16File(path, content) &&
+           InitMessages(trel::platform::Utf8ToUtf16(path).c_str()) == 1;
 }
 
 // The number and the filled parameters of a composed text; placeholders left
