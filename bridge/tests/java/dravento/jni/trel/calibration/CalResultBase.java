@@ -4,7 +4,7 @@ import java.util.ArrayList;
 import java.util.List;
 
 /** What a stored calibration carries: parameters, variance, covariance, R2, coefficients. */
-abstract class CalResultBase extends ResultBase {
+public abstract class CalResultBase extends ResultBase {
     private final List<Double> fit = new ArrayList<>();
     private double varc;
     private double[][] cov = new double[0][0];

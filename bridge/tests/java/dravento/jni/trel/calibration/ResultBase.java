@@ -8,7 +8,7 @@ import java.util.List;
  * debug lines, and the names of the setters in the order the bridge called
  * them (read by the tests only).
  */
-abstract class ResultBase {
+public abstract class ResultBase {
     private boolean aborted;
     private final List<MessageText> messages = new ArrayList<>();
     private final List<String> debugMessages = new ArrayList<>();

@@ -1,7 +1,7 @@
 package dravento.jni.trel.calibration;
 
 /** Result of a sample step: concentration and half-width. */
-abstract class SmplResultBase extends ResultBase {
+public abstract class SmplResultBase extends ResultBase {
     private double res;
     private DefinedDouble std;
 
