@@ -15,9 +15,11 @@
 // is UTF-16.
 #pragma once
 
-#include "common/TrelCommonDLL.h"
-#include "containers/DefinedDouble.h"
-#include "platform/export.h"
+// Relative includes: the installed copy below include/trel/ finds its
+// neighbours the same way.
+#include "../common/TrelCommonDLL.h"
+#include "../containers/DefinedDouble.h"
+#include "../platform/export.h"
 
 // ---------------------------------------------------------------------------
 // Result classes: plain data holders without virtual functions. The fields

@@ -8,7 +8,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/export.h"
+// Relative includes: the installed copy below include/trel/ finds its
+// neighbours the same way.
+#include "../platform/export.h"
 
 // A message as an engine collects it during one call. The engine allocates the
 // record, its parameter array and each parameter text with new / new[] and

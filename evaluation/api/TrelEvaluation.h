@@ -9,8 +9,10 @@
 // interface.
 #pragma once
 
-#include "common/TrelCommonDLL.h"
-#include "platform/export.h"
+// Relative includes: the installed copy below include/trel/ finds its
+// neighbours the same way.
+#include "../../common/TrelCommonDLL.h"
+#include "../../platform/export.h"
 
 // One point of a base line.
 struct TPoint {
