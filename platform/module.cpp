@@ -63,4 +63,15 @@ std::string ModuleFileName(ModuleHandle module) {
     return search.file;
 }
 
+void* FindVersionedExport(const void* inLibrary, const char* name, const char* node) {
+    Dl_info info{};
+    if (inLibrary == nullptr || dladdr(inLibrary, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    // The library is loaded already; this only takes a reference to it.
+    void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    void* symbol = dlvsym(handle, name, node);
+    dlclose(handle);
+    return symbol;
+}
+
 }  // namespace trel::platform

@@ -15,4 +15,9 @@ ModuleHandle OwnModule();
 // address of a loaded image.
 std::string ModuleFileName(ModuleHandle module);
 
+// The export `name` under the version node `node` of the loaded library
+// that contains `inLibrary` (any address inside it); null when there is none.
+// For a name that several loaded libraries export.
+void* FindVersionedExport(const void* inLibrary, const char* name, const char* node);
+
 }  // namespace trel::platform

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/module.h"
+
 namespace trel::bridge {
 
 void StopOnPendingException(JNIEnv* env) {
@@ -236,9 +238,14 @@ jobject AdapterVersionNative(JNIEnv* env, const char* versionClassPath) {
 jobject CommonVersionNative(JNIEnv* env, const char* versionClassPath) {
     return Guarded([&]() -> jobject {
         TVersionInfo v{0, 0, 0, 0};
-        // Bound at link time to the common library's export (its version
-        // node), not to the engine's function of the same name.
-        ::GetDllVersionInfo(&v.major, &v.minor, &v.build, &v.bug);
+        // The common library's export, not the engine's of the same name:
+        // the bridge links both, and the linker may bind a plain reference
+        // to either, so it is taken by its version node from the library
+        // that holds InitMessages.
+        using VersionFunction = void(int*, int*, int*, int*);
+        auto* common = reinterpret_cast<VersionFunction*>(trel::platform::FindVersionedExport(
+            reinterpret_cast<const void*>(&InitMessages), "GetDllVersionInfo", "TRELCOMMON_4"));
+        if (common != nullptr) common(&v.major, &v.minor, &v.build, &v.bug);
         return NewJavaVersionInfo(env, versionClassPath, v).release();
     });
 }
