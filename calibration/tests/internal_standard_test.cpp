@@ -223,6 +223,22 @@ TEST_F(InternalStandardExport, InterpolationUsesEveryStandardOfTheWindow) {
     }
 }
 
+// A sample beyond the standards under model 7: the window's sentence comes
+// first, the sample step's follows, joined as they stand.
+TEST_F(InternalStandardExport, ExtrapolationWarningPrecedesTheSampleWarning) {
+    const Standards s{{1, 4, 4.2, 6, 6.2}, {1, 2, 2, 2, 2}, {1, 2, 2, 3, 3}};
+    const InternalStandardPtr r = Whole({8}, {2}, s, 1, 7, 0, 1 << 4);
+    ASSERT_EQ(r->HasAborted(), 0);
+    EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{0, "10004"}, {0, "10000"}}));
+    const std::vector<std::string> debug = DebugOf(r.get());
+    ASSERT_EQ(debug.size(), 3u);
+    EXPECT_EQ(debug[2].rfind("Y-sample not inside y range. Calibration type= linear interpolation. Extrapolation "
+                             "used.Sample variance guessed from calibration. mdev=",
+                             0),
+              0u)
+        << debug[2];
+}
+
 // ---------------------------------------------------------------------------
 // Errors and refusals.
 
