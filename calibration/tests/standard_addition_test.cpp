@@ -182,7 +182,7 @@ TEST_F(StandardAdditionExport, RefusesInputItCannotFit) {
         {"more signals than additions", {5, 6, 7, 8}, {0, 1, 2}, 10, 100, {{1, counts}}},
         {"fewer signals than additions", {5, 6}, {0, 1, 2}, 10, 100, {{1, counts}}},
         {"all additions equal", {5, 6, 7}, {1, 1, 1}, 10, 100, {{1, "20004"}}},
-        {"additions equal at 15 digits", {5, 6, 7}, {1, 1 + 1e-16, 1}, 10, 100, {{1, "20004"}}},
+        {"additions equal at 15 digits", {5, 6, 7}, {1, 1 + 4e-16, 1}, 10, 100, {{1, "20004"}}},
         {"no sample volume", {5, 6, 7}, {0, 1, 2}, 0, 100, {{1, "20004"}}},
         {"standard of zero concentration", {5, 6, 7}, {0, 1, 2}, 10, 0, {{1, zero}}},
         {"standard of undefined concentration", {5, 6, 7}, {0, 1, 2}, 10, NAN, {{1, zero}}},
