@@ -80,3 +80,141 @@ BENCHMARK(BM_CalibrationCurve)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Standard addition, LAT and the internal standard method end to end, next
+// to CalibrationCurve: the fixed two- and three-parameter designs on 4 to 20
+// additions, and the internal standard's ratio fit on 5 to 50 standards.
+namespace {
+
+// A sample of 5 ug/L in 10 mL, additions of a 100 ug/L standard in steps of
+// 0.25 mL, sensitivity 0.4 per ug/L, 1 % noise; LAT adds a blank of 0.05
+// in a base volume of 10 mL.
+struct Additions {
+    std::vector<double> yblank, y, vadd;
+};
+
+Additions MakeAdditions(int n, double blank, double vbase, int blanks) {
+    bench::Noise rng(4099 + n * 10 + blanks);
+    Additions a;
+    for (int i = 0; i < blanks; ++i) a.yblank.push_back(blank * (1.0 + 0.01 * rng.Normal()));
+    for (int i = 0; i < n; ++i) {
+        const double v = 0.25 * i;
+        const double V = v + 10.0 + vbase;
+        a.vadd.push_back(v);
+        a.y.push_back((blank + 0.4 * (5.0 * 10.0 + 100.0 * v) / V) * (1.0 + 0.01 * rng.Normal()));
+    }
+    return a;
+}
+
+// Arguments: number of additions, weighted (0 or 1).
+void BM_StandardAddition(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int weighted = static_cast<int>(state.range(1));
+    const Additions a = MakeAdditions(n, 0.0, 0.0, 0);
+    const auto run = [&] {
+        return StandardAddition(a.y.data(), n, 100.0, a.vadd.data(), n, 10.0, weighted, 0);
+    };
+    StandardAdditionResult* check = run();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeStandardAdditionResult(&check);
+    if (aborted) {
+        state.SkipWithError("the standard addition aborted");
+        return;
+    }
+    for (auto _ : state) {
+        StandardAdditionResult* r = run();
+        benchmark::DoNotOptimize(r->GetRes());
+        FreeStandardAdditionResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_StandardAddition)
+    ->ArgNames({"additions", "weighted"})
+    ->ArgsProduct({{4, 10, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Arguments: number of additions, weighted (0 or 1); three blanks.
+void BM_LAT(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int weighted = static_cast<int>(state.range(1));
+    const Additions a = MakeAdditions(n, 0.05, 10.0, 3);
+    const auto run = [&] {
+        return LAT(a.yblank.data(), 3, a.y.data(), n, a.vadd.data(), n, 10.0, 10.0, 100.0, weighted, 0);
+    };
+    LATResult* check = run();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeLATResult(&check);
+    if (aborted) {
+        state.SkipWithError("LAT aborted");
+        return;
+    }
+    for (auto _ : state) {
+        LATResult* r = run();
+        benchmark::DoNotOptimize(r->GetRes());
+        FreeLATResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_LAT)
+    ->ArgNames({"additions", "weighted"})
+    ->ArgsProduct({{4, 10, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The standards of MakeStandards as ratios to a reference signal that
+// drifts by 2 %, three replicate samples likewise.
+struct RatioStandards {
+    std::vector<double> Ical, Icalref, conccal, Ismpl, Ismplref;
+};
+
+RatioStandards MakeRatioStandards(int model, int n) {
+    const Standards s = MakeStandards(model, n);
+    bench::Noise rng(7919 + n * 10 + model);
+    RatioStandards r;
+    r.conccal = s.xcal;
+    for (double y : s.ycal) {
+        const double ref = 2.0 * (1.0 + 0.02 * rng.Normal());
+        r.Icalref.push_back(ref);
+        r.Ical.push_back(y * ref);
+    }
+    for (double y : s.ym) {
+        const double ref = 2.0 * (1.0 + 0.02 * rng.Normal());
+        r.Ismplref.push_back(ref);
+        r.Ismpl.push_back(y * ref);
+    }
+    return r;
+}
+
+// Arguments: model code, number of standards, weighted (0 or 1).
+void BM_InternalStandard(benchmark::State& state) {
+    const int model = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int weighted = static_cast<int>(state.range(2));
+    const RatioStandards s = MakeRatioStandards(model, n);
+    const auto run = [&] {
+        return InternalStandard(s.Ismpl.data(), 3, s.Ismplref.data(), 3, s.Ical.data(), n, s.Icalref.data(), n, 1.0,
+                                s.conccal.data(), n, model, weighted, 0);
+    };
+    InternalStandardResult* check = run();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeInternalStandardResult(&check);
+    if (aborted) {
+        state.SkipWithError("the internal standard method aborted");
+        return;
+    }
+    for (auto _ : state) {
+        InternalStandardResult* r = run();
+        benchmark::DoNotOptimize(r->GetRes());
+        FreeInternalStandardResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_InternalStandard)
+    ->ArgNames({"model", "standards", "weighted"})
+    ->ArgsProduct({{kLinear, kQuadratic, kFourthPower}, {5, 10, 20, 50}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -18,6 +18,18 @@ using WideText = CBasicString<char16_t>;
 
 namespace {
 
+bool AllFinite(const Array& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+Array Powers(const Array& u, int n) {
+    Array p(u);
+    p.PowValue(n);
+    return p;
+}
+
+}  // namespace
+
 // (SST - SSE) / SST over all points. The deviations are scaled by the power
 // of two of the largest of them, so that their squares neither overflow nor
 // underflow for signals near the ends of the double range; a power of two
@@ -42,18 +54,6 @@ DefinedDouble CoefficientOfDetermination(const Array& y, const Array& yhat) {
     if (!std::isfinite(r2)) return DefinedDouble{0, 0.0};
     return DefinedDouble{1, r2};
 }
-
-bool AllFinite(const Array& values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
-Array Powers(const Array& u, int n) {
-    Array p(u);
-    p.PowValue(n);
-    return p;
-}
-
-}  // namespace
 
 void RaiseCalibrationError(MessageList& messages, int number, std::initializer_list<WideText> params) {
     AddMessage(messages, trel::kMessageError, number, params);

@@ -58,6 +58,13 @@ double RelativeWeight(bool weighted, double y);
 std::unique_ptr<COneBasedNumericArray<double>> GetWeights(const COneBasedNumericArray<double>* y, bool weighted);
 std::unique_ptr<COneBasedNumericArray<double>> GetWeights(const COneBasedNumericArray<double>& y, bool weighted);
 
+// (SST - SSE) / SST of the signals y against the fitted values yhat, unweighted
+// and centred over all points; undefined when it is not finite (or when all
+// deviations are zero). The callers decide first whether R2 exists at all
+// (all signals equal).
+DefinedDouble CoefficientOfDetermination(const COneBasedNumericArray<double>& y,
+                                         const COneBasedNumericArray<double>& yhat);
+
 // Weighted least-squares fit of the model to (x, y) with weights w.
 //   fit  the parameters p1..pk in the caller's units (replaced);
 //   varc the weighted residual variance sum w r^2 / (n - k), or -1 when

@@ -557,4 +557,272 @@ TEST_F(CalibrationRobustnessTest, NegativeCalibrationVarianceGivesNoHalfWidth) {
     FreeCalibrationCurveSmplResult(&r);
 }
 
+// ---------------------------------------------------------------------------
+// Standard addition, LAT and the internal standard method, with the same
+// invariants (and LAPACK's handler, checked after all tests, never reached).
+
+// Added volumes: usually rising from 0, sometimes equal, zero, negative, of
+// any magnitude or with an extreme value.
+std::vector<double> RandomVolumes(Inputs& in, int n) {
+    std::vector<double> v;
+    const double step = in.Chance(80) ? 0.5 * in.Int(1, 4) : in.Magnitude() * in.Int(-2, 5);
+    const int shape = in.Int(0, 9);
+    for (int i = 0; i < n; ++i) {
+        switch (shape) {
+            case 0:
+                v.push_back(step);  // all equal
+                break;
+            case 1:
+                v.push_back(step * (n - i));  // falling
+                break;
+            default:
+                v.push_back(step * i);
+        }
+    }
+    if (in.Chance(5) && n > 0) v[static_cast<std::size_t>(in.Int(0, n - 1))] = in.Extreme();
+    return v;
+}
+
+// Signals of a sensitivity k, a sample concentration c and, for LAT, a blank
+// level, with noise; sometimes all equal, zero or extreme.
+double AdditionSignal(Inputs& in, double k, double blank, double c, double vsmpl, double cstd, double v, double V) {
+    if (in.Chance(3)) return in.Extreme();
+    if (in.Chance(5)) return 0;
+    return (blank + k * (c * vsmpl + cstd * v) / V) * (1 + 0.01 * in.Int(-20, 20));
+}
+
+// A count one off from the values now and then.
+int PassedCount(Inputs& in, int count) { return in.Chance(8) ? std::max(0, count + in.Int(-1, 1)) : count; }
+
+TEST_F(CalibrationRobustnessTest, StandardAdditionKeepsItsInvariants) {
+    const int cases = CaseCount(300);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 130000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        const int n = in.Chance(10) ? in.Int(0, 2) : in.Int(2, 9);
+        const std::vector<double> vadd = RandomVolumes(in, n);
+        const double vsmpl = in.Chance(10) ? in.Any() : 10 * in.Magnitude();
+        const double cadd = in.Chance(10) ? in.Any() : 100 * in.Magnitude();
+        const double k = in.Chance(10) ? in.Any() : in.Magnitude();
+        const double conc = in.Any();
+        std::vector<double> y;
+        for (double v : vadd) y.push_back(AdditionSignal(in, k, 0, conc, vsmpl, cadd, v, v + vsmpl));
+        if (in.Chance(5) && !y.empty()) y.assign(y.size(), y[0]);
+        const int yCount = std::min(PassedCount(in, n), n);
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        std::ostringstream where;
+        where << "seed " << seed << " ymeas=" << Describe(y) << " vadd=" << Describe(vadd) << " counts " << yCount
+              << " vsmpl " << vsmpl << " cadd " << cadd << " weighted " << weighted << " flags " << flags;
+
+        StandardAdditionResult* r = StandardAddition(y.empty() ? nullptr : y.data(), yCount, cadd,
+                                                     vadd.empty() ? nullptr : vadd.data(), n, vsmpl, weighted, flags);
+        ASSERT_NE(r, nullptr) << where.str();
+        ExpectSoundLists(r, where.str());
+        ExpectSoundHalfWidth(r->GetStd(), where.str());
+        ExpectSoundDefined(r->GetR2(), "R2", where.str());
+        tally.Count(r);
+        if (r->HasAborted() != 0) {
+            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
+            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
+            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
+        }
+        FreeStandardAdditionResult(&r);
+        EXPECT_EQ(r, nullptr);
+    }
+    tally.Report("StandardAddition");
+}
+
+TEST_F(CalibrationRobustnessTest, LATKeepsItsInvariants) {
+    const int cases = CaseCount(300);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 170000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        const int nb = in.Chance(15) ? 0 : in.Int(1, 4);
+        const int na = in.Chance(10) ? in.Int(0, 2) : in.Int(2, 8);
+        const std::vector<double> vadd = RandomVolumes(in, na);
+        const double vsmpl = in.Chance(10) ? in.Any() : 10 * in.Magnitude();
+        const double vbase = in.Chance(20) ? 0.0 : (in.Chance(10) ? in.Any() : 10 * in.Magnitude());
+        const double cstd = in.Chance(10) ? in.Any() : 100 * in.Magnitude();
+        const double k = in.Chance(10) ? in.Any() : in.Magnitude();
+        const double blank = in.Chance(20) ? in.Any() : 0.1 * k;
+        const double conc = in.Any();
+        std::vector<double> yblank, yadd;
+        for (int i = 0; i < nb; ++i) yblank.push_back(in.Chance(3) ? in.Extreme() : blank * (1 + 0.01 * in.Int(-20, 20)));
+        for (double v : vadd) yadd.push_back(AdditionSignal(in, k, blank, conc, vsmpl, cstd, v, v + vsmpl + vbase));
+        const int yaddCount = std::min(PassedCount(in, na), na);
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        std::ostringstream where;
+        where << "seed " << seed << " yblank=" << Describe(yblank) << " yadd=" << Describe(yadd)
+              << " vadd=" << Describe(vadd) << " counts " << yaddCount << " vsmpl " << vsmpl << " vbase " << vbase
+              << " cstd " << cstd << " weighted " << weighted << " flags " << flags;
+
+        LATResult* r = LAT(yblank.empty() ? nullptr : yblank.data(), nb, yadd.empty() ? nullptr : yadd.data(),
+                           yaddCount, vadd.empty() ? nullptr : vadd.data(), na, vsmpl, vbase, cstd, weighted, flags);
+        ASSERT_NE(r, nullptr) << where.str();
+        ExpectSoundLists(r, where.str());
+        ExpectSoundHalfWidth(r->GetStd(), where.str());
+        ExpectSoundDefined(r->GetR2(), "R2", where.str());
+        tally.Count(r);
+        if (r->HasAborted() != 0) {
+            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
+            EXPECT_EQ(r->GetXConc(), nullptr) << where.str();
+            EXPECT_EQ(r->GetXConcNumber(), 0) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
+            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
+            ExpectFiniteArray(r->GetXConc(), r->GetXConcNumber(), "XConc", where.str());
+            EXPECT_EQ(r->GetXConcNumber(), na) << where.str();
+        }
+        FreeLATResult(&r);
+        EXPECT_EQ(r, nullptr);
+    }
+    tally.Report("LAT");
+}
+
+// Reference signals for ratios y: mostly positive and drifting, sometimes
+// zero, negative or extreme; the analyte signals are y times them.
+void RatioSignals(Inputs& in, const std::vector<double>& y, std::vector<double>& I, std::vector<double>& Iref) {
+    const double scale = in.Chance(10) ? in.Any() : in.Magnitude();
+    I.clear();
+    Iref.clear();
+    for (double r : y) {
+        double ref = scale * (1 + 0.05 * in.Int(-10, 10));
+        if (in.Chance(3)) ref = 0;
+        if (in.Chance(3)) ref = in.Extreme();
+        Iref.push_back(ref);
+        I.push_back(r * ref);
+    }
+}
+
+TEST_F(CalibrationRobustnessTest, InternalStandardKeepsItsInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 210000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        std::vector<double> conc, ratio;
+        in.Standards(conc, ratio);
+        std::vector<double> Ical, Icalref, Is, Isref;
+        RatioSignals(in, ratio, Ical, Icalref);
+        RatioSignals(in, in.Samples(ratio), Is, Isref);
+        const double concsmplref = in.Chance(10) ? in.Any() : in.Magnitude() * in.Int(1, 10);
+        const int model = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pI = in.Pass(Ical), pR = in.Pass(Icalref), pc = in.Pass(conc);
+        const auto ps = in.Pass(Is), psr = in.Pass(Isref);
+        const int refCount = PassedCount(in, pR.count);
+        const int smplRefCount = PassedCount(in, psr.count);
+        std::ostringstream where;
+        where << "seed " << seed << " Ical=" << Describe(Ical) << " Icalref=" << Describe(Icalref)
+              << " conccal=" << Describe(conc) << " Ismpl=" << Describe(Is) << " Ismplref=" << Describe(Isref)
+              << " counts " << ps.count << "," << smplRefCount << "," << pI.count << "," << refCount << ","
+              << pc.count << " concsmplref " << concsmplref << " model " << model << " weighted " << weighted
+              << " flags " << flags;
+
+        // A count one higher than the values is only passed with no pointer.
+        const int safeRefCount = pR.values == nullptr ? pR.count : std::min(refCount, static_cast<int>(Icalref.size()));
+        const int safeSmplRefCount =
+            psr.values == nullptr ? psr.count : std::min(smplRefCount, static_cast<int>(Isref.size()));
+        InternalStandardResult* r =
+            InternalStandard(ps.values, ps.count, psr.values, safeSmplRefCount, pI.values, pI.count, pR.values,
+                             safeRefCount, concsmplref, pc.values, pc.count, model, weighted, flags);
+        ASSERT_NE(r, nullptr) << where.str();
+        ExpectSoundLists(r, where.str());
+        ExpectSoundHalfWidth(r->GetStd(), where.str());
+        ExpectSoundDefined(r->GetR2(), "R2", where.str());
+        tally.Count(r);
+        if (r->HasAborted() != 0) {
+            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
+            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
+        }
+        FreeInternalStandardResult(&r);
+        EXPECT_EQ(r, nullptr);
+    }
+    tally.Report("InternalStandard");
+}
+
+TEST_F(CalibrationRobustnessTest, InternalStandardCalAndSmplKeepTheirInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 250000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        std::vector<double> conc, ratio;
+        in.Standards(conc, ratio);
+        std::vector<double> Ical, Icalref;
+        RatioSignals(in, ratio, Ical, Icalref);
+        const int model = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pI = in.Pass(Ical), pR = in.Pass(Icalref), pc = in.Pass(conc);
+        std::ostringstream where;
+        where << "seed " << seed << " Ical=" << Describe(Ical) << " Icalref=" << Describe(Icalref)
+              << " conccal=" << Describe(conc) << " counts " << pI.count << "," << pR.count << "," << pc.count
+              << " model " << model << " weighted " << weighted << " flags " << flags;
+
+        InternalStandardCalResult* cal =
+            InternalStandardCal(pI.values, pI.count, pR.values, pR.count, pc.values, pc.count, model, weighted, flags);
+        ASSERT_NE(cal, nullptr) << where.str();
+        ExpectSoundLists(cal, where.str());
+        ExpectSoundDefined(cal->GetR2(), "R2", where.str());
+        if (cal->HasAborted() != 0) {
+            EXPECT_EQ(cal->GetFit(), nullptr) << where.str();
+            EXPECT_EQ(cal->GetCov(), nullptr) << where.str();
+            EXPECT_EQ(cal->GetCovRows(), 0) << where.str();
+            EXPECT_EQ(cal->GetFung(), nullptr) << where.str();
+        } else {
+            ExpectFiniteArray(cal->GetFit(), cal->GetFitNumber(), "Fit", where.str());
+            ExpectFiniteArray(cal->GetFung(), cal->GetFungNumber(), "Fung", where.str());
+            const double varc = cal->GetVarc();
+            EXPECT_TRUE(varc == -1 || (std::isfinite(varc) && varc >= 0)) << "Varc=" << varc << " " << where.str();
+            if (varc == -1) {
+                EXPECT_EQ(cal->GetCov(), nullptr) << where.str();
+                EXPECT_EQ(cal->GetCovRows(), 0) << where.str();
+            } else {
+                EXPECT_EQ(cal->GetCovRows(), cal->GetFitNumber()) << where.str();
+                for (int i = 0; i < cal->GetCovRows(); ++i) {
+                    ExpectFiniteArray(cal->GetCov()[i], cal->GetCovColumns(), "Cov", where.str());
+                    EXPECT_GE(cal->GetCov()[i][i], 0.0) << "Cov diagonal " << where.str();
+                }
+            }
+
+            std::vector<double> Is, Isref;
+            RatioSignals(in, in.Samples(ratio), Is, Isref);
+            const double concsmplref = in.Chance(10) ? in.Any() : in.Magnitude() * in.Int(1, 10);
+            const auto ps = in.Pass(Is), psr = in.Pass(Isref);
+            const int smplFlags = in.Flags();
+            InternalStandardSmplResult* s = InternalStandardSmpl(
+                ps.values, ps.count, psr.values, psr.count, concsmplref, cal->GetFit(), cal->GetFitNumber(), varc,
+                cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), pI.count, model, weighted, smplFlags);
+            const std::string smplWhere = where.str() + " Ismpl=" + Describe(Is) + " Ismplref=" + Describe(Isref) +
+                                          " smpl flags " + std::to_string(smplFlags);
+            ASSERT_NE(s, nullptr) << smplWhere;
+            ExpectSoundLists(s, smplWhere);
+            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
+            tally.Count(s);
+            if (s->HasAborted() == 0) {
+                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
+            }
+            FreeInternalStandardSmplResult(&s);
+            EXPECT_EQ(s, nullptr);
+        }
+        FreeInternalStandardCalResult(&cal);
+        EXPECT_EQ(cal, nullptr);
+    }
+    tally.Report("InternalStandardSmpl after InternalStandardCal");
+}
+
 }  // namespace
