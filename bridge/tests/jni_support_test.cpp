@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bridge/evaluation/EvaluationObjects.h"
+#include "bridge/shared/AdapterVersion.h"
 #include "bridge/shared/JniSupport.h"
+#include "testsupport/LoadedLibrary.h"
 
 namespace {
 
@@ -220,6 +222,30 @@ TEST_F(JniSupportTest, ManyObjectsHoldFewLocalReferences) {
     LocalRef<jobject> line = evaluation::NewJavaBaseLine(env, b);
     ASSERT_NE(line.get(), nullptr);
     b.functionPoints = nullptr;  // the vector owns them
+}
+
+TEST(AdapterVersion, EachBridgeReportsItsOwnFileVersion) {
+    struct Case {
+        const char* file;
+        const char* node;
+    } cases[] = {{"libTrelCalibrationAdapterJNI.so", "TRELCALIBRATIONADAPTER_4"},
+                 {"libTrelEvaluationAdapterJNI.so", "TRELEVALUATIONADAPTER_4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const trel::testing::LoadedLibrary bridge(trel::testing::BuiltLibrary(c.file), c.node);
+        ASSERT_TRUE(bridge.Loaded()) << dlerror();
+        auto* report = bridge.Find<decltype(GetAdapterDllVersionInfo)>("GetAdapterDllVersionInfo");
+        ASSERT_NE(report, nullptr);
+        int v[4] = {-1, -1, -1, -1};
+        report(&v[0], &v[1], &v[2], &v[3]);
+        EXPECT_EQ(v[0], 4);
+        EXPECT_EQ(v[1], 0);
+        EXPECT_EQ(v[2], 8);
+        EXPECT_EQ(v[3], 0);
+        report(nullptr, nullptr, nullptr, nullptr);  // missing outputs are skipped
+        // A bridge exports no GetDllVersionInfo of its own.
+        EXPECT_EQ(bridge.Symbol("GetDllVersionInfo"), nullptr);
+    }
 }
 
 }  // namespace
