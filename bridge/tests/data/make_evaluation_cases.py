@@ -83,6 +83,7 @@ out.append(do_eval("falling_axis_kept", 1, [-v for v in falling], 0.6, 0.0,
 coarse = curve(0.0, 1.2, 31, 1.0, 2.0, [(5.0, 0.6, 0.05)])
 out.append(do_eval("resampled", 1, coarse, 0.0, 1.2, [substance("Cd", 0.6, 0.05, 0.0125, 1.0, 0.1)]))
 out.append(do_eval("technique_8", 8, single[:20], 0.0, 0.6, [substance("Cd", 0.3, 0.04, 0.01, 0.8, 0.1)]))
+out.append(do_eval("technique_negative", -3, single[:20], 0.0, 0.6, None))
 out.append(do_eval("too_few_points", 1, single[:3], 0.0, 0.6, None))
 out.append(do_eval("null_substances", 1, single, 0.0, 0.6, None))
 out.append(do_eval("null_texts_and_elements", 1, fused, 0.0, 0.6,
