@@ -13,15 +13,25 @@ struct ManualBaseMethods {
     jmethodID isStartSet, getStart, isEndSet, getEnd, isSlope1Set, getSlope1, isSlope2Set, getSlope2;
 };
 
-LocalRef<jobject> NewJavaPoint(JNIEnv* env, jmethodID& setX, jmethodID& setY, const TPoint& p) {
-    JavaObject point(env, "dravento/jni/trel/evaluation/Point");
-    if (setX == nullptr) {
-        setX = point.Method("setX", "(D)V");
-        setY = point.Method("setY", "(D)V");
+// The Point class and its setters, looked up once per list of points.
+struct PointClass {
+    explicit PointClass(JNIEnv* env)
+        : cls(env, "dravento/jni/trel/evaluation/Point"), setX(cls.Method("setX", "(D)V")),
+          setY(cls.Method("setY", "(D)V")) {}
+    JavaClass cls;
+    jmethodID setX, setY;
+};
+
+// Adds the points through adder, each a new Java Point released in the loop.
+void AddPoints(JNIEnv* env, const JavaObject& owner, jmethodID adder, const TPoint* points, int count) {
+    if (points == nullptr || count < 1) return;
+    const PointClass point(env);
+    for (int k = 0; k < count; ++k) {
+        JavaObject p(env, point.cls);
+        p.Call(point.setX, {JDouble(points[k].x)});
+        p.Call(point.setY, {JDouble(points[k].y)});
+        owner.Call(adder, {JObject(p.get())});
     }
-    point.Call(setX, {JDouble(p.x)});
-    point.Call(setY, {JDouble(p.y)});
-    return LocalRef<jobject>(env, point.release());
 }
 
 }  // namespace
@@ -125,11 +135,7 @@ LocalRef<jobject> NewJavaBaseLine(JNIEnv* env, const TBaseLine& b) {
     line.Call("setStartX", "(D)V", {JDouble(b.startX)});
     line.Call("setEndX", "(D)V", {JDouble(b.endX)});
     const jmethodID add = line.Method("addFunctionPoint", "(Ldravento/jni/trel/evaluation/Point;)V");
-    jmethodID setX = nullptr, setY = nullptr;
-    for (int k = 0; b.functionPoints != nullptr && k < b.functionPointCount; ++k) {
-        LocalRef<jobject> point = NewJavaPoint(env, setX, setY, b.functionPoints[k]);
-        line.Call(add, {JObject(point.get())});
-    }
+    AddPoints(env, line, add, b.functionPoints, b.functionPointCount);
     return LocalRef<jobject>(env, line.release());
 }
 
@@ -180,11 +186,7 @@ LocalRef<jobject> NewJavaOutput(JNIEnv* env, const TOutput& o) {
     out.Call("setPeakArea", "(D)V", {JDouble(o.peakArea)});
     out.Call("setDiffFirstDeriv", "(D)V", {JDouble(o.diffFirstDeriv)});
     const jmethodID add = out.Method("addBaseLineFunctionPoint", "(Ldravento/jni/trel/evaluation/Point;)V");
-    jmethodID setX = nullptr, setY = nullptr;
-    for (int k = 0; o.baseLineFunctionPoints != nullptr && k < o.baseLineFunctionPointCount; ++k) {
-        LocalRef<jobject> point = NewJavaPoint(env, setX, setY, o.baseLineFunctionPoints[k]);
-        out.Call(add, {JObject(point.get())});
-    }
+    AddPoints(env, out, add, o.baseLineFunctionPoints, o.baseLineFunctionPointCount);
     return LocalRef<jobject>(env, out.release());
 }
 

@@ -32,16 +32,23 @@ jmethodID MethodOrStop(JNIEnv* env, jclass cls, const char* name, const char* si
 }
 
 namespace {
-jobject Construct(JNIEnv* env, jclass cls) {
-    const jmethodID constructor = MethodOrStop(env, cls, "<init>", "()V");
+jobject Construct(JNIEnv* env, jclass cls, jmethodID constructor) {
     jobject obj = env->NewObject(cls, constructor);
     if (obj == nullptr) throw JavaStop{};  // the constructor threw
     return obj;
 }
 }  // namespace
 
+JavaClass::JavaClass(JNIEnv* env, const char* classPath)
+    : env_(env), cls_(FindClassOrStop(env, classPath)),
+      constructor_(MethodOrStop(env, cls_.get(), "<init>", "()V")) {}
+
 JavaObject::JavaObject(JNIEnv* env, const char* classPath)
-    : env_(env), cls_(FindClassOrStop(env, classPath)), obj_(env, Construct(env, cls_.get())) {}
+    : env_(env), ownClass_(FindClassOrStop(env, classPath)), cls_(ownClass_.get()),
+      obj_(env, Construct(env, cls_, MethodOrStop(env, cls_, "<init>", "()V"))) {}
+
+JavaObject::JavaObject(JNIEnv* env, const JavaClass& cls)
+    : env_(env), ownClass_(env, nullptr), cls_(cls.get()), obj_(env, Construct(env, cls_, cls.Constructor())) {}
 
 void JavaObject::Call(jmethodID method, std::initializer_list<jvalue> args) const {
     env_->CallVoidMethodA(obj_.get(), method, args.size() == 0 ? nullptr : args.begin());

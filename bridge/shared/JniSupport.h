@@ -60,14 +60,33 @@ private:
 LocalRef<jclass> FindClassOrStop(JNIEnv* env, const char* classPath);
 jmethodID MethodOrStop(JNIEnv* env, jclass cls, const char* name, const char* signature);
 
+// A Java class with its no-argument constructor, for loops that create many
+// objects of one class without looking the class up again.
+class JavaClass {
+public:
+    JavaClass(JNIEnv* env, const char* classPath);
+    jclass get() const { return cls_.get(); }
+    jmethodID Constructor() const { return constructor_; }
+    jmethodID Method(const char* name, const char* signature) const {
+        return MethodOrStop(env_, cls_.get(), name, signature);
+    }
+
+private:
+    JNIEnv* env_;
+    LocalRef<jclass> cls_;
+    jmethodID constructor_;
+};
+
 // A Java object created through its no-argument constructor, with its class
 // kept for the lookups of its methods.
 class JavaObject {
 public:
     JavaObject(JNIEnv* env, const char* classPath);
+    // An object of a class looked up before; the class must outlive it.
+    JavaObject(JNIEnv* env, const JavaClass& cls);
 
     jmethodID Method(const char* name, const char* signature) const {
-        return MethodOrStop(env_, cls_.get(), name, signature);
+        return MethodOrStop(env_, cls_, name, signature);
     }
     // A void setter or adder; arguments as jvalues (type-safe in place of a
     // C variable argument list).
@@ -81,7 +100,8 @@ public:
 
 private:
     JNIEnv* env_;
-    LocalRef<jclass> cls_;
+    LocalRef<jclass> ownClass_;
+    jclass cls_;
     LocalRef<jobject> obj_;
 };
 
