@@ -1,5 +1,5 @@
 # cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DLIBDIR=<dir> -DMAIN=<class> -DWORK=<dir>
-#       [-DARGS=<a|b|c>] [-DPRELOAD=<libasan.so>] -P RunJvm.cmake
+#       [-DARGS=<a|b|c>] [-DPRELOAD=<libasan.so,libstdc++.so>] -P RunJvm.cmake
 # One group of bridge tests in its own JVM with -Xcheck:jni. Fails on a
 # non-zero status, on any JNI warning or fatal error in the output, and on a
 # crash log (hs_err) in the working directory.
@@ -19,7 +19,8 @@ set(env LC_ALL=C.UTF-8)
 if(DEFINED PRELOAD AND NOT PRELOAD STREQUAL "")
   # The sanitizer runtime must come first in a process it did not start;
   # the JVM handles SIGSEGV itself, and what it allocates is not ours.
-  list(APPEND env LD_PRELOAD=${PRELOAD}
+  string(REPLACE "," ":" preload "${PRELOAD}")
+  list(APPEND env LD_PRELOAD=${preload}
     ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1:use_sigaltstack=0:detect_odr_violation=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endif()
@@ -34,7 +35,8 @@ set(problems "")
 if(NOT status EQUAL 0)
   list(APPEND problems "the JVM ended with status ${status}")
 endif()
-foreach(pattern "WARNING" "FATAL ERROR" "hs_err" "A fatal error has been detected")
+foreach(pattern "WARNING" "FATAL ERROR" "hs_err" "A fatal error has been detected"
+        "ERROR: AddressSanitizer" "runtime error:")
   string(FIND "${out}${err}" "${pattern}" at)
   if(NOT at EQUAL -1)
     list(APPEND problems "the output holds '${pattern}'")
