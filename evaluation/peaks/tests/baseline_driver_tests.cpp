@@ -257,7 +257,7 @@ TEST_F(BLineTest, RunPeaksCutTheSharedLineAtTheirOwnLimits) {
 }
 
 TEST_F(BLineTest, DefaultBuildersFallBackForCurvedTypes) {
-    // Until the curved builders exist, a curved type gets the tangent base.
+    // A curved type whose curve cannot be built here gets the tangent base.
     fixture.Use(std::vector<Substance>{Subst(u"P", 5)});
     ResultListPtr out = Run(DefaultBaseLineBuilders(), {LimitedPeak(u"P", 100, 80, 120)});
     EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10008});
