@@ -47,6 +47,32 @@ double Fitted(const Curve* data, int centre, double x, TMessageList& messages) {
 
 }  // namespace
 
+PolylineCursor::PolylineCursor(const FlatPointList& list) : list_(list), count_(list.Count() / 2) {}
+
+double PolylineCursor::At(double x) {
+    // An empty list throws the index text, as PolylineValueAt does.
+    if (count_ == 0) return PolylineValueAt(&list_, x);
+    while (c_ > 1 && x < X(c_)) --c_;
+    while (c_ + 1 <= count_ && !(x < X(c_ + 1))) ++c_;
+    // A point whose x equals x at 15 digits gives its own y; such points lie
+    // next to c_, and of several the first one counts.
+    const int lo = c_ > 1 ? c_ - 1 : 1;
+    const int hi = c_ + 2 < count_ ? c_ + 2 : count_;
+    for (int i = lo; i <= hi; ++i) {
+        if (!Eq(X(i), x)) continue;
+        while (i > 1 && Eq(X(i - 1), x)) --i;
+        return Y(i);
+    }
+    if (count_ == 1) return Y(1);
+    const int first = c_ < count_ ? c_ : count_ - 1;
+    const double xa = X(first);
+    const double ya = Y(first);
+    const double xb = X(first + 1);
+    const double yb = Y(first + 1);
+    const double f = (ya - yb) / (xa - xb);
+    return ya - xa * f + f * x;
+}
+
 const CurvedBaseScheme* CurvedBaseSchemeOf(int mode) {
     if (mode == 3) return &kExponential;
     if (mode == 5) return &kPolynomial;
@@ -478,7 +504,7 @@ private:
     // The allowance of the cut test: 2 % of the rise from the start to the
     // middle of the base.
     double Allowance() const { return 0.02 * std::fabs(d0_[a_] - d0_[Round((a_ + b_) * 0.5)]); }
-    double Above(const FlatPointList* L, int k) const { return PolylineValueAt(L, k) - d0_[k]; }
+    double Above(PolylineCursor& L, int k) const { return L.At(k) - d0_[k]; }
 
     FlatPointList* BuildAndCut() {
         Trace(u"Next: CurvedBase1, x1,x2,y1,y2,s1,s2 = %s", a_, b_, d0_[a_], d0_[b_], s1(), s2());
@@ -491,8 +517,9 @@ private:
         // rebuild is accepted when it no longer cuts.
         for (int rebuild = 0;; ++rebuild) {
             const double allowance = Allowance();
+            PolylineCursor base(*L);
             bool cut = false;
-            for (int k = a_; k <= b_ && !cut; ++k) cut = Gt(Above(L.get(), k), allowance);
+            for (int k = a_; k <= b_ && !cut; ++k) cut = Gt(Above(base, k), allowance);
             if (!cut) {
                 TraceText(u"GetCurvedBase: Out.");
                 return L.release();
@@ -504,7 +531,7 @@ private:
                 RaiseB();
             } else if (Gt(d0_[a_], d0_[b_])) {
                 int k = Round(m);
-                while (k < b_ && Lt(Above(L.get(), k), allowance)) ++k;
+                while (k < b_ && Lt(Above(base, k), allowance)) ++k;
                 b_ = Round((k + b_) * 0.5);
                 if (b_ <= n_ - h_ && Le(d1_[b_ + 1], 0) && Lt(d1_[b_], d1_[b_ + 1])) {
                     ++b_;
@@ -513,7 +540,7 @@ private:
                 }
             } else {
                 int k = Round(m);
-                while (k > a_ && Lt(Above(L.get(), k), allowance)) --k;
+                while (k > a_ && Lt(Above(base, k), allowance)) --k;
                 a_ = Round((k + a_) * 0.5);
                 if (h_ < a_ && Ge(d1_[a_ - 1], 0) && Gt(d1_[a_], d1_[a_ - 1])) {
                     --a_;

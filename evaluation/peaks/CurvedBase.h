@@ -11,6 +11,23 @@
 
 #include "evaluation/peaks/SpecialBase.h"
 
+// PolylineValueAt of one list for many positions, walking along the list
+// instead of searching it from the start at every call: each value is
+// exactly PolylineValueAt's. The list must stay unchanged and in strictly
+// ascending x while the cursor reads it.
+class PolylineCursor {
+public:
+    explicit PolylineCursor(const FlatPointList& list);
+    double At(double x);
+
+private:
+    double X(int i) const { return list_[2 * i - 1]; }
+    double Y(int i) const { return list_[2 * i]; }
+    const FlatPointList& list_;
+    int count_;
+    int c_ = 1;  // the last point whose x is not above the latest x, or 1
+};
+
 // The three weight rows of one subdivision scheme and its number of passes.
 struct CurvedBaseScheme {
     double w1[3];

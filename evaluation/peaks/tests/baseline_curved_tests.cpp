@@ -252,6 +252,35 @@ TEST(CurvedBase0, OnlyModesThreeAndFiveHaveASchemeElseError20008) {
     }
 }
 
+TEST(PolylineCursor, GivesExactlyPolylineValueAtInAnyOrder) {
+    const CurvedBaseReference& r = kCurvedBaseReferences[3];
+    FlatPointList curve;
+    for (int p = 0; p < r.count; ++p) {
+        curve.AppendTo(r.points[p][0]);
+        curve.AppendTo(r.points[p][1]);
+    }
+    const FlatPointList lists[] = {curve, FlatPointList{1, 0, 3, 2}, FlatPointList{4, 7}, FlatPointList{1, 0, 3, 2, 5, 6}};
+    for (const FlatPointList& L : lists) {
+        SCOPED_TRACE(L.Count());
+        std::vector<double> xs;
+        for (double x = L[1] - 3; x <= L[-2] + 3; x += 0.37) xs.push_back(x);
+        for (double x = L[-2] + 3; x >= L[1] - 3; x -= 1) xs.push_back(x);
+        for (int i = 1; i < L.Count(); i += 2) xs.push_back(L[i]);  // the points themselves
+        for (int i = 1; i < L.Count(); i += 2) xs.push_back(L[i] * (1 + 1e-16));
+        xs.push_back(std::floor(L[-2] / 2));
+        xs.push_back(L[1] - 100);
+        PolylineCursor cursor(L);
+        for (double x : xs) {
+            const double expected = PolylineValueAt(&L, x);
+            const double got = cursor.At(x);
+            EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected))) << x << ": " << got << " vs " << expected;
+        }
+    }
+    const FlatPointList empty;
+    PolylineCursor none(empty);
+    EXPECT_THROW(none.At(1), const char*);
+}
+
 // ---- The manual curved base ----------------------------------------------------
 
 TEST(GetCurvedBaseMan, ManualSlopesReplaceOnlyTheirOwnFittedSlope) {
