@@ -354,6 +354,7 @@ TEST(GetCurvedBaseMan, CrossingOutsideGivesNoListAndWarning10002OnlyWithItsTrace
         EXPECT_EQ(f.MessageCodes(), flags ? std::vector<int>{10002} : std::vector<int>{});
 
         // In the chain the peak falls back to the tangent base either way.
+        for (auto* m : f.messages) trel::messages_detail::DeleteRecord(m);
         f.messages.clear();
         ResultListPtr out = RunChain(f, {LimitedPeak(u"M", 100, 80, 120)}, flags);
         ASSERT_EQ(out->Count(), 1);
@@ -636,6 +637,77 @@ TEST(GetCurvedBase, WrongSlopesOfTypeFiveWarnTheSameWhateverTheTraceBits) {
             EXPECT_EQ(bases[k][p].y, bases[0][p].y);
         }
     }
+}
+
+TEST(GetCurvedBase, EveryTraceTextIsWrittenAsItStands) {
+    // The texts up to their number list, as the users of the traces know
+    // them (typing slips included).
+    const std::u16string texts[] = {
+        u"GetCurvedBase In: x1,x2,y1,y2,s1,s2,mode: ",
+        u"x1, s1: ",
+        u"x2, s2: ",
+        u"slope < 0: x1, x2, s1, s2: ",
+        u"slope1<sec < slope2: x1, x2, s1, sec, s2: ",
+        u"slope1<slope2: x1, x2, s1, s2: ",
+        u"slope > 0: x1, x2, s1, s2: ",
+        u"slop1 < sec < slope2: x1, x2, s1, sec, s2}:  ",
+        u"slope1 < slope2: x1, x2, s1, s2: ",
+        u"After slope adjustment: x1, x2, s1, s2: ",
+        u"GetCurvedBase: slope must be different. Using LINEAR; mode: ",
+        u"Tangents crossing x1, xm, x2: ",
+        u"x1,x2 changed:  x1, xm, x2: ",
+        u"xm inside {x1,x2}:  x1, xm, x2: ",
+        u"GetCurvedBase: wrong xm, using LINEAR: x1, xm, x2, mode: ",
+        u"Relative soll: xm%%, ym%%, x1, x2: ",
+        u"x1 changed: x1, x%%, y%%: ",
+        u"x2 changed: x2, x%%, y%%: ",
+        u"wrong slope: x1, s1: ",
+        u"Corrected slope: x1, s1: ",
+        u"wrong slope: x2, s2: ",
+        u"Corrected slope: x2, s2: ",
+        u"Next: CurvedBase1, x1,x2,y1,y2,s1,s2 = ",
+        u"Getcurvedbase: tangent cut outside, using linear: mode  ",
+        u"GetCurvedBase: Out.",
+        u"GetCurvedBase: cut, base changed: x1, x2: ",
+        u"GetCurvedBase: baseline cut, using LINEAR",
+    };
+    auto curve = [](std::function<double(int)> y, std::function<double(int)> dy) {
+        return [y, dy](ChainFixture& f) {
+            for (int k = 1; k <= 200; ++k) {
+                f.ds0.AppendTo(y(k));
+                f.ds1.AppendTo(dy(k));
+            }
+        };
+    };
+    struct Scenario {
+        int type;
+        double x1, x2;
+        std::function<void(ChainFixture&)> data;
+    } scenarios[] = {
+        {3, 80, 120, [](ChainFixture& f) { Fill(f, kFallingExp); }},
+        {3, 90, 110, [](ChainFixture& f) { Fill(f, kRisingExp); }},
+        {5, 90, 110, [](ChainFixture& f) { Fill(f, kFallingExp); }},
+        {3, 80, 120, curve([](int k) { return 0.1 * k; }, [](int) { return 0.1; })},
+        {3, 80, 120, curve([](int k) { return 0.1 * k + (k >= 120 ? 1.0 : 0.0); },
+                           [](int k) { return k == 120 ? 0.101 : 0.1; })},
+        {5, 80, 120, curve([](int k) { return k >= 120 ? 5.0 : 0.0; }, [](int k) { return k < 100 ? -0.01 : 0.01; })},
+        {5, 80, 120, curve([](int k) { return k == 100 ? -1.0 : 0.0; },
+                           [](int k) { return (k < 100 ? -1 : 1) * (std::abs(k - 100) >= 26 ? 0.3 : 0.001); })},
+    };
+    std::vector<std::u16string> lines;
+    for (const Scenario& s : scenarios) {
+        ChainFixture f;
+        s.data(f);
+        ListPtr L = Automatic(f, s.type, s.x1, s.x2, TraceGetCurvedBase);
+        for (const auto& l : f.DebugLines()) lines.push_back(l);
+    }
+    for (const std::u16string& text : texts) EXPECT_GT(CountPrefix(lines, text), 0) << std::string(text.begin(), text.end());
+    // Without its bit GetCurvedBase writes nothing.
+    ChainFixture quiet;
+    Fill(quiet, kFallingExp);
+    ListPtr L = Automatic(quiet, 3, 80, 120, kAllTraces & ~TraceGetCurvedBase & ~TraceCurvedBase1 & ~TraceCurvedBase0);
+    EXPECT_TRUE(L);
+    EXPECT_TRUE(quiet.DebugLines().empty());
 }
 
 TEST(CentreTangentCrossing, PicksTheMostCentralShiftAndSkipsParallelTangents) {
