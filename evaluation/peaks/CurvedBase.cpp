@@ -471,8 +471,8 @@ private:
         if (Gt(s1(), 0)) {
             Trace(u"wrong slope: x1, s1: %s", a_, s1());
             for (int pass = 1; pass <= 4; ++pass) {
-                if (Lt(d1_[a_ - 1], d1_[a_])) LowerA();
-                if (Lt(d1_[a_ + 1], d1_[a_])) RaiseA();
+                if (a_ > 1 && Lt(d1_[a_ - 1], d1_[a_])) LowerA();
+                if (a_ < n_ && Lt(d1_[a_ + 1], d1_[a_])) RaiseA();
                 if (Le(s1(), 0)) break;
             }
             Trace(u"Corrected slope: x1, s1: %s", a_, s1());
@@ -480,8 +480,8 @@ private:
         if (Lt(s2(), 0)) {
             Trace(u"wrong slope: x2, s2: %s", b_, s2());
             for (int pass = 1; pass <= 4; ++pass) {
-                if (Gt(d1_[b_ - 1], d1_[b_])) LowerB();
-                if (Gt(d1_[b_ + 1], d1_[b_])) RaiseB();
+                if (b_ > 1 && Gt(d1_[b_ - 1], d1_[b_])) LowerB();
+                if (b_ < n_ && Gt(d1_[b_ + 1], d1_[b_])) RaiseB();
                 if (Ge(s2(), 0)) break;
             }
             Trace(u"Corrected slope: x2, s2: %s", b_, s2());
