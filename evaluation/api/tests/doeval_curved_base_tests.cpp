@@ -163,3 +163,45 @@ TEST_F(DoEvalCurvedBaseTest, BaseFollowsTheBackgroundAndValuesUseTheReturnedBase
         EXPECT_NEAR(o.peakArea, trueArea, c.areaShare * trueArea);
     }
 }
+
+TEST_F(DoEvalCurvedBaseTest, FusedPeaksOnOneCurveEachKeepAscendingPoints) {
+    // Two overlapping peaks on the falling exponential share one curved
+    // base; each result holds only its own stretch of it.
+    std::vector<double> y;
+    for (int i = 0; i < kPoints; ++i) {
+        const double x = kStart + i * kStep;
+        const double z1 = (x - 0.27) / 0.02;
+        const double z2 = (x - 0.33) / 0.02;
+        y.push_back(kFalling(x) + 4.0 * std::exp(-0.5 * z1 * z1) + 3.0 * std::exp(-0.5 * z2 * z2));
+    }
+    synthetic::Substance pb{u"Pb", 0.27, 0.03, 0.01, 0.5, 0.1};
+    synthetic::Substance cu{u"Cu", 0.33, 0.03, 0.01, 0.5, 0.1};
+    pb.baseLineType = cu.baseLineType = 3;
+    pb.fusedIons = {u"Cu"};
+    std::vector<char16_t*> f1, f2;
+    TSubstance subs[2] = {synthetic::BorrowSubstance(pb, f1), synthetic::BorrowSubstance(cu, f2)};
+    EvalResultPtr r(DoEval(1, y.data(), kPoints, kStart, kEnd, subs, 2, nullptr, 0, 0, 0, 0));
+    ASSERT_EQ(r->HasAborted(), 0);
+    // The peak checks call base lines of fused neighbours that differ in
+    // their point counts "not entirely distinct": a warning only.
+    EXPECT_EQ(Codes(r.get()), std::vector<int>{10007});
+    ASSERT_EQ(r->GetResultsNumber(), 2);
+    const TResult& a = r->GetResults()[0];
+    const TResult& b = r->GetResults()[1];
+    EXPECT_EQ(a.limitModeRear, -2);
+    for (const TResult* p : {&a, &b}) {
+        EXPECT_EQ(p->baseLineType, 3);
+        const TBaseLine& base = p->baseLine;
+        ASSERT_GE(base.functionPointCount, 3);
+        EXPECT_EQ(base.functionPoints[0].x, base.startX);
+        EXPECT_EQ(base.functionPoints[base.functionPointCount - 1].x, base.endX);
+        for (int k = 1; k < base.functionPointCount; ++k) EXPECT_LT(base.functionPoints[k - 1].x, base.functionPoints[k].x);
+    }
+    // One curve: the first ends where the second starts, at the same height.
+    EXPECT_EQ(a.baseLine.endX, b.baseLine.startX);
+    EXPECT_DOUBLE_EQ(a.baseLine.functionPoints[a.baseLine.functionPointCount - 1].y, b.baseLine.functionPoints[0].y);
+    EXPECT_EQ(a.baseLine.functionPointCount + b.baseLine.functionPointCount, 56 + 2);
+    // Both areas together hold both peaks.
+    const double total = (4.0 + 3.0) * 0.02 * std::sqrt(2 * kPi);
+    EXPECT_NEAR(r->GetOutputs()[0].peakArea + r->GetOutputs()[1].peakArea, total, 0.02 * total);
+}
