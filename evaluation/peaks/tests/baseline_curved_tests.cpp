@@ -639,6 +639,32 @@ TEST(GetCurvedBase, WrongSlopesOfTypeFiveWarnTheSameWhateverTheTraceBits) {
     }
 }
 
+TEST(GetCurvedBase, FeetNeverLeaveTheComputedPartOfTheCurve) {
+    // A short curve with the limits at the margins and slopes that keep
+    // asking the feet to move outward: the feet stop at HWFIL and
+    // n - HWFIL + 1 instead of reading beyond the data.
+    struct Case {
+        int type;
+        double height;  // of the peak at the middle; negative: a dip
+    } cases[] = {{5, 2.0}, {3, 2.0}, {5, -2.0}, {3, -2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " height " << c.height);
+        ChainFixture f(3);
+        for (int k = 1; k <= 40; ++k) {
+            const double z = (k - 20) / 3.0;
+            f.ds0.AppendTo(1 + c.height * std::exp(-0.5 * z * z) + 0.001 * k * k);
+            f.ds1.AppendTo(-c.height * z / 3.0 * std::exp(-0.5 * z * z) + 0.002 * k);
+        }
+        ListPtr L;
+        EXPECT_NO_THROW(L = Automatic(f, c.type, 5, 38));
+        if (L) {
+            EXPECT_GE((*L)[1], 3);
+            EXPECT_LE((*L)[-2], 38);
+            ExpectAscending(*L);
+        }
+    }
+}
+
 TEST(GetCurvedBase, EveryTraceTextIsWrittenAsItStands) {
     // The texts up to their number list, as the users of the traces know
     // them (typing slips included).
