@@ -96,3 +96,72 @@ BENCHMARK(BM_DoEval)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Curved base lines -------------------------------------------------------
+// DoEval of the sweep on a convex background (a valley of two exponentials
+// added to the sloped line, lowest near the second peak), the substances'
+// base line tangent (1), exponential (3) or polynomial (5), so the cost of
+// the curved bases' subdivision shows next to the tangent base. The counter
+// "kept" tells how many peaks kept the requested type (the others fell back
+// to the tangent).
+namespace {
+
+std::vector<double> ConvexSweep(int n) {
+    std::vector<double> y = bench::SweepCurve(n);
+    const double step = (bench::kSweepEnd - bench::kSweepStart) / (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const double t = (bench::kSweepStart + i * step + 0.40) / 0.12;
+        y[static_cast<std::size_t>(i)] += 0.5 * (std::exp(t) + std::exp(-t));
+    }
+    return y;
+}
+
+// Arguments: points, base-line type.
+void BM_DoEvalBaseLine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int type = static_cast<int>(state.range(1));
+    const std::vector<double> y = ConvexSweep(n);
+    std::u16string names[2] = {u"Cd", u"Pb"};
+    std::vector<TSubstance> substances(2);
+    const double umid[2] = {-0.60, -0.40};
+    for (int k = 0; k < 2; ++k) {
+        TSubstance& s = substances[static_cast<std::size_t>(k)];
+        s.name = names[k].data();
+        s.Umid = umid[k];
+        s.Tol = 0.05;
+        s.WMin = 0.01;
+        s.WMax = 0.2;
+        s.Ithr = 0.1;
+        s.baseLineType = type;
+    }
+    auto evaluate = [&]() {
+        return DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd, substances.data(), 2, nullptr,
+                      0, 0, 0, 0);
+    };
+
+    DoEvalResult* check = evaluate();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    int kept = 0;
+    if (!aborted) {
+        for (int i = 0; i < check->GetResultsNumber(); ++i) kept += check->GetResults()[i].baseLineType == type;
+    }
+    FreeDoEvalResult(&check);
+    if (aborted) {
+        state.SkipWithError("the evaluation aborted");
+        return;
+    }
+
+    for (auto _ : state) {
+        DoEvalResult* r = evaluate();
+        benchmark::DoNotOptimize(r->results);
+        FreeDoEvalResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["kept"] = kept;
+}
+BENCHMARK(BM_DoEvalBaseLine)
+    ->ArgNames({"points", "type"})
+    ->ArgsProduct({{1000, 5000}, {1, 3, 5}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
