@@ -35,6 +35,8 @@ std::vector<double> JumpCurve(bool spiked) {
     return y;
 }
 
+#include "data/cpvs_reference.inc"
+
 std::vector<double> Limits(std::initializer_list<int> positions) {
     std::vector<double> x;
     for (int p : positions) x.push_back(p * kStep);
@@ -72,6 +74,22 @@ TEST_F(CpvsSmoothTest, SpikesAreRemovedPerSegmentAndTheJumpIsLeftAsMeasured) {
     EXPECT_EQ(debug[0], u"DoSmooth In: ustep=: 1.562500000000000e-002");
     EXPECT_EQ(debug[1], u"Next: PreSmooth");
     EXPECT_EQ(debug.size(), 3u + 3u + 1u + 3u);  // two segments, three spike lines each
+}
+
+TEST_F(CpvsSmoothTest, PreprocessingMatchesTheModel) {
+    // Two ranges with a short run, a single spike, a run of seven, one too
+    // long to interpolate and a small spike on the falling tail
+    // (data/make_cpvs_reference.py).
+    SmoothResultPtr r(DoSmooth(kTechniqueCpvs, kCpvsCurve.data(), static_cast<int>(kCpvsCurve.size()), kCpvsStep,
+                               kCpvsLimits.data(), static_cast<int>(kCpvsLimits.size()), kCpvsLevel, 0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(MessagesOf(r.get()), Messages());
+    EXPECT_EQ(SpikesOf(r.get()), kCpvsSpikes);
+    const std::vector<double> smoothed = SmoothedOf(r.get());
+    ASSERT_EQ(smoothed.size(), kCpvsSmoothed.size());
+    // The model solves its cubics by LU, the library by orthogonalisation.
+    for (std::size_t i = 0; i < smoothed.size(); ++i)
+        EXPECT_NEAR(smoothed[i], kCpvsSmoothed[i], 1e-13) << "point " << i + 1;
 }
 
 TEST_F(CpvsSmoothTest, LevelZeroAndFlatCurves) {
