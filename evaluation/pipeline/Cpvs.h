@@ -60,3 +60,9 @@ void DoCPVS1(int baseLineType, int traceFlags, TResult*& result, double start, d
 // Releases a TResult made by DoCPVS1 (its name, its points, the record) and
 // nulls the pointer; null is left alone.
 void DeleteCpvsResult(TResult*& result);
+
+// The window ends Umid and Tol of CPVS substances as seen on a mirrored x
+// axis, after MirrorSubstancesX (which negates Umid and the manual limits
+// but keeps Tol, a tolerance for the other techniques): Tol is negated too,
+// and the two are exchanged when the start then lies above the end.
+void MirrorCpvsWindows(TSubstanceList& substances);

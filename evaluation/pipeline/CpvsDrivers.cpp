@@ -2,6 +2,7 @@
 // in which one stripping signal is measured above a horizontal base line.
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
@@ -41,6 +42,13 @@ void DeleteCpvsResult(TResult*& result) {
     delete[] result->baseLine.functionPoints;
     delete result;
     result = nullptr;
+}
+
+void MirrorCpvsWindows(TSubstanceList& substances) {
+    for (TSubstance& s : substances) {
+        s.Tol = -s.Tol;
+        if (Gt(s.Umid, s.Tol)) std::swap(s.Umid, s.Tol);
+    }
 }
 
 void DoCPVS1(int a, int traceFlags, TResult*& result, double start, double end, TMessageList& messages,

@@ -150,11 +150,14 @@ protected:
         s.manualEnd = X(end);
         substances.push_back(s);
     }
-    EvalResultPtr Eval(const std::vector<double>& y, const std::vector<double>& limits, int level) {
-        return EvalResultPtr(DoEval(kTechniqueCpvs, y.data(), static_cast<int>(y.size()), 0.0,
-                                    X(static_cast<double>(y.size())), substances.data(),
-                                    static_cast<int>(substances.size()), limits.empty() ? nullptr : limits.data(),
-                                    static_cast<int>(limits.size()), level, 0, 0));
+    EvalResultPtr Eval(const std::vector<double>& y, const std::vector<double>& limits, int level,
+                       bool falling = false) {
+        const double last = X(static_cast<double>(y.size()));
+        // A falling axis keeps y as it is with option bit 0.
+        return EvalResultPtr(DoEval(kTechniqueCpvs, y.data(), static_cast<int>(y.size()), falling ? last : 0.0,
+                                    falling ? 0.0 : last, substances.data(), static_cast<int>(substances.size()),
+                                    limits.empty() ? nullptr : limits.data(), static_cast<int>(limits.size()),
+                                    level, falling ? 1 : 0, 0));
     }
     std::vector<TSubstance> substances;
 };
@@ -213,4 +216,35 @@ TEST_F(CpvsEvalTest, FlatCurveWarnsAndIsStillMeasured) {
     EXPECT_EQ(r->HasAborted(), 0);
     ASSERT_EQ(r->GetOutputsNumber(), 1);
     EXPECT_NEAR(r->GetOutputs()[0].peakArea, 8 * kStep, 1e-15);
+}
+
+TEST_F(CpvsEvalTest, FallingAxisMeasuresTheSameWindowsInTheCallersXValues) {
+    // Point i lies at x = (20 - i) / 64: the window of points 2..14 runs from
+    // x(19) down to x(7), given in either order; manual limits likewise.
+    const double last = X(20);
+    auto XF = [last](double i) { return last - X(i); };
+    Add(u"Pb", 17, 0, 0);
+    substances.back().Umid = XF(2);
+    substances.back().Tol = XF(14);
+    Add(u"Zn", 15, 0, 0);
+    substances.back().Umid = XF(14);
+    substances.back().Tol = XF(2);
+    Add(u"Cu", 18, 0, 0);
+    substances.back().manualStart = XF(2);
+    substances.back().manualEnd = XF(8.25);
+    EvalResultPtr r = Eval(kSignal, {}, 0, true);
+    EXPECT_EQ(MessagesOf(r.get()), Messages());
+    ASSERT_EQ(r->GetOutputsNumber(), 3);
+    for (int k : {0, 1}) {
+        const TOutput& o = r->GetOutputs()[k];
+        EXPECT_DOUBLE_EQ(o.baseStartVoltage, XF(3)) << k;
+        EXPECT_DOUBLE_EQ(o.baseEndVoltage, XF(10)) << k;
+        EXPECT_DOUBLE_EQ(o.peakVoltage, XF(6)) << k;
+    }
+    EXPECT_NEAR(r->GetOutputs()[0].peakArea, 13.6 * kStep, 1e-14);
+    EXPECT_NEAR(r->GetOutputs()[1].peakArea, 7.3 * kStep, 1e-14);
+    const TOutput& cu = r->GetOutputs()[2];
+    EXPECT_DOUBLE_EQ(cu.baseStartVoltage, XF(2));
+    EXPECT_DOUBLE_EQ(cu.baseEndVoltage, XF(8.25));
+    EXPECT_NEAR(cu.peakArea, 12.53125 * kStep, 1e-14);
 }
