@@ -146,7 +146,8 @@ void DoCPVS(CTrelEvaluation& context, const TSubstanceList* substances, TResultL
     const bool trace = (traceFlags & TraceDoCPVS) != 0;
     // The preprocessing works in place on its own copy and hands that copy
     // over as the smoothed data: from then on the slot owns it.
-    Curve* work = new Curve(*Checked(curve).Get());
+    Checked(curve).Count();
+    Curve* work = new Curve(*curve);
     try {
         PreprocessCPVS(context, traceFlags, static_cast<int16_t>(preSmoothLevel), work, second, smoothed, spikes,
                        messages, debug, ustep);

@@ -644,3 +644,18 @@ TEST_F(DoCpvsTest, AThrowAfterThePreprocessingLeavesTheSmoothedCurveInItsSlot) {
     ASSERT_NE(smoothed, nullptr);  // owned by the slot: TearDown frees it once
     EXPECT_EQ(smoothed->Count(), 20);
 }
+
+TEST_F(DoCpvsTest, MissingListsThrowTheCountText) {
+    EXPECT_EQ(ThrownText([&] {
+                  DoCPVS(context, &substances, results, nullptr, &limits, 3, 0, outputs, smoothed, spikes,
+                         *messages, *debug, 0.5, 0.25);
+              }),
+              "COneBasedArray::Count() invalid pointer");
+    EXPECT_EQ(smoothed, nullptr);
+    EXPECT_EQ(ThrownText([&] {
+                  DoCPVS(context, nullptr, results, &curve, &limits, 3, 0, outputs, smoothed, spikes, *messages,
+                         *debug, 0.5, 0.25);
+              }),
+              "COneBasedArray::Count() invalid pointer");
+    EXPECT_NE(smoothed, nullptr);  // handed over before the substances are read; TearDown frees it
+}
