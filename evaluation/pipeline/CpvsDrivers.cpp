@@ -63,28 +63,37 @@ void DoCPVS1(int a, int traceFlags, TResult*& result, double start, double end, 
         return;
     }
 
+    // Positions before the curve would count from its end (negative
+    // positions do): they are refused like those behind it. Positions are
+    // long long so that a saturated Round stays in range.
+    auto at = [&c, n](long long k) -> double {
+        if (k < 1) throw "Index out of range. Make sure that you pass a one based index!";
+        if (k > n) throw "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range";
+        return c[static_cast<int>(k)];
+    };
+
     double h = 0.0;
     double s1 = start;
     double e1 = end;
     if (a == kAutomatic || a == kAutomatic0) {
         // The first maximum of the window, then the first minimum after it:
         // the signal ends where the curve stops falling.
-        const int r = Round(start);
-        int j = r + 1;
-        double g = c[j];
-        for (int k = r + 2; k <= e - 1; ++k)
-            if (Gt(c[k], g)) {
-                g = c[k];
+        const long long r = Round(start);
+        long long j = r + 1;
+        double g = at(j);
+        for (long long k = r + 2; k <= e - 1LL; ++k)
+            if (Gt(at(k), g)) {
+                g = at(k);
                 j = k;
             }
-        int q = j;
-        for (int k = j + 1; k <= e - 1; ++k)
-            if (Lt(c[k], g)) {
-                g = c[k];
+        long long q = j;
+        for (long long k = j + 1; k <= e - 1LL; ++k)
+            if (Lt(at(k), g)) {
+                g = at(k);
                 q = k;
             }
         s1 = start + 1;
-        e1 = q;
+        e1 = static_cast<double>(q);
         h = a == kAutomatic ? g : 0.0;
     } else {
         // The curve has no point before 1 nor after n.
@@ -120,18 +129,18 @@ void DoCPVS1(int a, int traceFlags, TResult*& result, double start, double end, 
     ResultOwner owner;
     owner.p = r.release();
 
-    int p = Round(s1);
-    double g = c[p];
-    for (int t = Round(s1); t <= e1; ++t)
-        if (Lt(g, c[t])) {
-            g = c[t];
+    long long p = Round(s1);
+    double g = at(p);
+    for (long long t = p; t <= e1; ++t)
+        if (Lt(g, at(t))) {
+            g = at(t);
             p = t;
         }
 
     owner.p->substanceName = DuplicateText(u"\"brightener\"");
     owner.p->baseLineType = a;
-    owner.p->maxPeakX = p;
-    owner.p->maxPeakY = c[p];
+    owner.p->maxPeakX = static_cast<double>(p);
+    owner.p->maxPeakY = at(p);
     owner.p->peakHeight = g - h;
     owner.p->peakArea = area;
     result = owner.p;

@@ -515,8 +515,34 @@ TEST_F(CpvsWindowTest, OtherTypesRecord20014) {
 }
 
 TEST_F(CpvsWindowTest, AutomaticWindowOffTheCurveThrowsTheIndexText) {
-    EXPECT_EQ(ThrownText([&] { Window(17, 2, 30); }),
-              "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range");
+    const std::string behind = "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range";
+    const std::string before = "Index out of range. Make sure that you pass a one based index!";
+    const double huge = 1e300;  // Round saturates at the int range
+    struct Case {
+        double start, end;
+        const std::string& text;
+    } cases[] = {
+        {2, 30, behind},
+        {25, 30, behind},
+        {huge, huge, behind},
+        // Before the curve: negative positions would silently count from its
+        // end and measure the wrong points.
+        {-10, -5, before},
+        {-3, 8, before},
+        {-huge, 8, before},
+    };
+    for (const Case& c : cases) {
+        for (int type : {15, 17}) {
+            EXPECT_EQ(ThrownText([&] { Window(type, c.start, c.end); }), c.text) << type << " " << c.start;
+            EXPECT_EQ(result, nullptr);
+        }
+    }
+    // The manual types cut such windows instead.
+    Window(18, -huge, huge);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->baseLine.startX, 1.0);
+    EXPECT_EQ(result->baseLine.endX, 20.0);
+    Window(16, -10, -5);
     EXPECT_EQ(result, nullptr);
 }
 
