@@ -256,13 +256,14 @@ void CpvsSegmentLimits(const COneBasedNumericArray<double>& y,
     ends.clear();
     for (int m = 1; m <= B->Count() - 1; ++m) {
         const int bm = (*B)[m];
-        const int d = (*B)[m + 1] - bm;
+        // Saturated boundaries of limits far off the curve must not overflow.
+        const long long d = static_cast<long long>((*B)[m + 1]) - bm;
         if (d <= 2) {
             starts.AppendTo(bm);
             ends.AppendTo(bm);
             continue;
         }
-        const int h = d / 2;
+        const int h = static_cast<int>(d / 2);  // bm + h <= B[m + 1]
         double hi = y[bm];
         double lo = y[bm];
         for (int k = bm; k <= bm + h; ++k) {

@@ -394,6 +394,10 @@ TEST_F(PreprocessCpvsTest, SegmentsThatCannotBeTakenThrowAndTheCurveStaysTheCall
          "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range"},
         {"limits not increasing", Limits({40, 30}),
          "COneBasedArray::Internal_Take(int nStartIdx, int nEndIdx) nEndIdx < nStartIdx - 1."},
+        {"limits far before the curve", Curve{-1e300, -1e300},
+         "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range"},
+        {"a limit far behind the curve", Curve{1e300},
+         "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range"},
     };
     for (const Case& c : cases) {
         work = new Curve(JumpCurve());
