@@ -1,6 +1,7 @@
 // CPVS: the segmentation of a curve at its range changes, the spike removal
 // inside a segment (SpikeElimCPVS), the piecewise preprocessing, and the
 // window measurement DoCPVS1 with its driver DoCPVS.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -688,4 +689,69 @@ TEST_F(DoCpvsTest, MissingListsThrowTheCountText) {
               }),
               "COneBasedArray::Count() invalid pointer");
     EXPECT_NE(smoothed, nullptr);  // handed over before the substances are read; TearDown frees it
+}
+
+// ---- Robustness -------------------------------------------------------------------
+
+TEST_F(SpikeElimCpvsTest, RandomSegmentsChangeOnlyTheListedPointsEachListedOnce) {
+    // Fixed-seed curves of every kind the spike removal meets: noise of
+    // several sizes, spikes and runs anywhere (also at the ends), repeated
+    // values.
+    unsigned state = 12345u;
+    auto uniform = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 4 + static_cast<int>(uniform() * 120);
+        const double noise = trial % 3 == 0 ? 0.0 : (trial % 3 == 1 ? 1e-4 : 3e-3);
+        Curve s;
+        for (int i = 1; i <= n; ++i) s.AppendTo(0.05 + 0.02 * std::sin(i / 7.0) + noise * (uniform() - 0.5));
+        const int bumps = static_cast<int>(uniform() * 4);
+        for (int b = 0; b < bumps; ++b) {
+            const int p = 1 + static_cast<int>(uniform() * n);
+            const int width = 1 + static_cast<int>(uniform() * 4);
+            for (int k = p; k <= std::min(n, p + width - 1); ++k) s[k] += (uniform() - 0.3) * 0.05;
+        }
+        if (trial % 7 == 0 && n > 8) s[5] = s[4];
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
+        Run(s);
+        const Ints found = Found();
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            EXPECT_GE(found[k], 1);
+            EXPECT_LE(found[k], n);
+            if (k > 0) {
+                EXPECT_LT(found[k - 1], found[k]);
+            }
+        }
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_TRUE(std::isfinite((*cleaned)[i])) << i;
+            if (std::find(found.begin(), found.end(), i) == found.end()) {
+                EXPECT_EQ((*cleaned)[i], s[i]) << i;
+            }
+        }
+    }
+}
+
+TEST_F(CpvsWindowTest, NonFiniteWindowsGiveNoResultOrAnIndexText) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (int type : {15, 16, 17, 18}) {
+        for (double start : {nan, inf, -inf, 3.0}) {
+            for (double end : {nan, inf, -inf, 12.0}) {
+                const std::string text = ThrownText([&] { Window(type, start, end); });
+                if (text == "no exception") {
+                    if (result != nullptr) {
+                        EXPECT_GE(result->baseLine.startX, 1.0);
+                        EXPECT_LE(result->baseLine.endX, 20.0);
+                    }
+                } else {
+                    EXPECT_TRUE(text == "Index out of range. Make sure that you pass a one based index!" ||
+                                text == "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range")
+                        << text;
+                    EXPECT_EQ(result, nullptr);
+                }
+            }
+        }
+    }
 }
