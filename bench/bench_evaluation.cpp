@@ -2,6 +2,7 @@
 // them: a synthetic voltammogram of 500 to 5000 points (two Gaussian peaks
 // on a sloped line with fixed-seed noise), every result released with its
 // Free function inside the timed loop.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,62 @@ void BM_DoEvalBaseLine(benchmark::State& state) {
 BENCHMARK(BM_DoEvalBaseLine)
     ->ArgNames({"points", "type"})
     ->ArgsProduct({{1000, 5000}, {1, 3, 5}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- Technique 3 ("DoCPVS"): the piecewise preprocessing alone ----------------
+namespace {
+
+constexpr int kDoCpvs = 3;
+
+// A CPVS curve of four ranges: in each the signal jumps, then relaxes, with a
+// small fixed ripple and a spike; the range limits lie at the jumps.
+struct CpvsCurve {
+    std::vector<double> y;
+    std::vector<double> limits;
+    double step = 0.0;
+};
+
+CpvsCurve MakeCpvsCurve(int n) {
+    CpvsCurve c;
+    c.step = 1.0 / 256;
+    const int range = n / 4;
+    for (int i = 1; i <= n; ++i) {
+        const int r = (i - 1) / range;
+        const int k = (i - 1) % range;
+        double v = 0.2 + 0.1 * r + 1.5 * std::exp(-k / 25.0) + 0.0005 * std::sin(0.7 * i);
+        if (k == range / 2) v += 0.05;
+        c.y.push_back(v);
+    }
+    for (int r = 1; r < 4; ++r) c.limits.push_back(r * range * c.step);
+    return c;
+}
+
+// Arguments: points, pre-smoothing level.
+void BM_DoSmoothCpvs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    const CpvsCurve c = MakeCpvsCurve(n);
+    DoSmoothResult* check = DoSmooth(kDoCpvs, c.y.data(), n, c.step, c.limits.data(),
+                                     static_cast<int>(c.limits.size()), level, 0);
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeDoSmoothResult(&check);
+    if (aborted) {
+        state.SkipWithError("the preprocessing aborted");
+        return;
+    }
+    for (auto _ : state) {
+        DoSmoothResult* r = DoSmooth(kDoCpvs, c.y.data(), n, c.step, c.limits.data(),
+                                     static_cast<int>(c.limits.size()), level, 0);
+        benchmark::DoNotOptimize(r->despikedSmoothedData);
+        FreeDoSmoothResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DoSmoothCpvs)
+    ->ArgNames({"points", "level"})
+    ->ArgsProduct({{500, 1000, 2000, 5000}, {3, 8}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

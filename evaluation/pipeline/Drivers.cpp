@@ -7,6 +7,7 @@
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
+#include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/PeakChain.h"
 #include "evaluation/pipeline/SlotHandOver.h"
@@ -330,6 +331,7 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
     if (xrev) {
         start = -ustart;
         MirrorSubstancesX(*work.p);
+        if (technique == TechniqueDoCPVS) MirrorCpvsWindows(*work.p);
     }
     if (yrev) {
         NegateCurve(workCurve);

@@ -10,11 +10,6 @@ void DoCVS(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubsta
            double, double, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
            COneBasedNumericArray<int>*&, TMessageList&, TDebugList&) {}
 
-void DoCPVS(CTrelEvaluation&, const TSubstanceList*, TResultList*&,
-            const COneBasedNumericArray<double>*, const COneBasedNumericArray<double>*, int, int,
-            TOutputList*&, COneBasedNumericArray<double>*&, COneBasedNumericArray<int>*&,
-            TMessageList&, TDebugList&, double, double) {}
-
 void DoCP(CTrelEvaluation&, const COneBasedNumericArray<double>*, int16_t, int,
           COneBasedNumericArray<double>*&, TDebugList&) {}
 
@@ -29,11 +24,3 @@ void DoDC(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstan
 void DoPSA(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstanceList*, int16_t,
            int, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
            COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double, double) {}
-
-// Keeps the ownership contract of the real preprocessing: the curve itself
-// becomes the smoothed data (unchanged here), no spikes.
-void PreprocessCPVS(CTrelEvaluation&, int, int16_t, COneBasedNumericArray<double>* curve,
-                    const COneBasedNumericArray<double>*, COneBasedNumericArray<double>*& smoothed,
-                    COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double) {
-    smoothed = curve;
-}
