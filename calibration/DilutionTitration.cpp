@@ -174,6 +174,10 @@ void DTAux(const Array& q, const Array& vadd, const TQuantileTable& table, doubl
     Fung.DivideValue(q0);
     const double toVolume[] = {1, 1 / vvms, 1 / (vvms * vvms), 1 / ((vvms * vvms) * (vvms * vvms))};
     for (int k = 1; k <= Fung.Count() && k <= 4; ++k) Fung[k] = Fung[k] * toVolume[k - 1];
+    // Huge parameters over a tiny initial signal or volume describe nothing.
+    for (double c : Fung)
+        if (!std::isfinite(c))
+            throw std::domain_error("The relative titration function lies beyond the range of doubles.");
 
     if (AreEqual(var, -1.0, 15) != 0)
         xcutvar = DefinedDouble{0, 0.0};
@@ -254,7 +258,9 @@ void DilutionTitrationSmplIn(const Array& q, const Array& vadd, const TQuantileT
     if (stdVar.defined != 0 && bathVar.defined != 0) {
         const double vbath2 = vbath * vbath;
         const double relative = vstd / vbath2;
-        const double halfWidth = cstd * std::sqrt(stdVar.value / vbath2 + relative * relative * bathVar.value);
+        // A half-width is never negative, whatever the sign of cstd.
+        const double halfWidth =
+            std::fabs(cstd) * std::sqrt(stdVar.value / vbath2 + relative * relative * bathVar.value);
         if (std::isfinite(halfWidth)) Std = DefinedDouble{1, halfWidth};
     }
     if (Std.defined == 0) AddMessage(messages, trel::kMessageWarning, CalibrationMessage::kNoResultVariance);

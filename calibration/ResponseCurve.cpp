@@ -36,9 +36,10 @@ long long RemainingCount(int count, int n) {
 // The sample variance of a group; a single reading (or none) has no spread.
 double GroupVariance(const Array& group) { return group.Count() < 2 ? 0.0 : group.Variance(); }
 
-// A level that scales or normalises signals must be a non-zero finite number.
+// A level that scales or normalises signals must be a finite number other
+// than 0 (signals may come in any unit, so a tiny level is still a level).
 void RefuseZeroLevel(double level, const char* what) {
-    if (!std::isfinite(level) || AreEqual(level, 0, 15) != 0) throw std::domain_error(what);
+    if (!std::isfinite(level) || level == 0) throw std::domain_error(what);
 }
 
 constexpr const char* kZeroNormcal =
@@ -48,6 +49,14 @@ constexpr const char* kZeroSampleStart =
 constexpr const char* kZeroFirstGroup =
     "The mean signal of the first calibration concentration is zero or not finite: the relative signals of "
     "linear interpolation cannot be formed.";
+
+// A relative calibration function beyond the double range (huge parameters
+// over a tiny start level) describes nothing.
+void RefuseUnboundedFunction(const Array& Fung) {
+    for (double c : Fung)
+        if (!std::isfinite(c))
+            throw std::domain_error("The relative calibration function lies beyond the range of doubles.");
+}
 
 void RefuseMissingSampleReadings(const Array& Ismpl, int nsmpl, MessageList& messages) {
     if (RemainingCount(Ismpl.Count(), nsmpl) == 0)
@@ -88,6 +97,7 @@ void FitCalibration(const Array& xused, const Array& Iused, int model, bool weig
     Array relative(fit);
     relative.DivideValue(normcal);
     Fung = MakeFung(relative, model);
+    RefuseUnboundedFunction(Fung);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ ScaledMeanVariance PropagateScaledMeanVariance(const COneBasedNumericArray<doubl
 // replicates in any group: warning 10008 and the text "Sample or calibration
 // variance not available, neglected. ". No sample reading: 20000. A fitted
 // slope of zero (15 digits) at the result: 20002 with the model's name.
-// A start level S or normcal that is zero (15 digits) or not finite cannot
+// A start level S or normcal that is 0 or not finite cannot
 // scale anything: std::domain_error.
 // Debug line with CalibrationFlags::kTraceResCrvSmpl; test-output record
 // "ResCrvSmpl". The sample step's own sentences are appended to warningText.

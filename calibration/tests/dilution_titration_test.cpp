@@ -393,6 +393,21 @@ TEST_F(DilutionTitrationExports, ArgumentOrder) {
     EXPECT_EQ(smpl->GetStd()->defined, 1);
 }
 
+// The half-width of a concentration below zero (a negative cstd) is the
+// same positive width as that of its positive counterpart.
+TEST_F(DilutionTitrationExports, HalfWidthOfANegativeConcentrationIsPositive) {
+    const DefinedDouble vstdvar{1, 1e-6};
+    const SmplPtr positive = Smpl(kStandard, kEval, 0.25, &vstdvar, 3, 8);
+    const SmplPtr negative = Smpl(kStandard, kEval, 0.25, &vstdvar, -3, 8);
+    ASSERT_EQ(positive->HasAborted(), 0);
+    ASSERT_EQ(negative->HasAborted(), 0);
+    EXPECT_EQ(negative->GetRes(), -positive->GetRes());
+    ASSERT_EQ(positive->GetStd()->defined, 1);
+    ASSERT_EQ(negative->GetStd()->defined, 1);
+    EXPECT_GT(positive->GetStd()->value, 0);
+    EXPECT_EQ(negative->GetStd()->value, positive->GetStd()->value);
+}
+
 struct SampleCase {
     const char* name;
     const DefinedDouble* vstdvar;
@@ -511,6 +526,13 @@ TEST_F(DilutionTitrationExports, ErrorsAbortTheCalculation) {
     const std::vector<Msg> messages = MessagesOf(r.get());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), (Msg{1, "30000"}));
+
+    // A slope of -1e301 over an initial signal of 1e-300: Fung is infinite.
+    const CalPtr unbounded = Cal({{1e-300, -1e300, -2e300}, {0, 1, 2}, 10, 0, 2}, 0.5, 3);
+    EXPECT_EQ(unbounded->HasAborted(), 1);
+    const std::vector<Msg> unboundedMessages = MessagesOf(unbounded.get());
+    ASSERT_FALSE(unboundedMessages.empty());
+    EXPECT_EQ(unboundedMessages.back(), (Msg{1, "30000"}));
 
     const CalPtr cal = Cal(allAbove, 0.5, 3);
     EXPECT_EQ(cal->HasAborted(), 1);

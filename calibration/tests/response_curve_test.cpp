@@ -493,6 +493,9 @@ TEST_F(ResponseCurveExports, ErrorsAbortTheWholeMethod) {
         {"start readings beyond the end", {kFalling.xcal, kFalling.Ical, {5, 5, 4}, 9, 2}, 0, 2, {{1, "30001"}}},
         {"different counts", {{0, 1}, {10, 8, 9}, {5, 5, 4}, 1, 2}, 0.5, 2, {{1, "30000"}}},
         {"unknown model", kFalling, 0, 9, {{1, "20001"}, {1, "20001"}}},
+        // Signals of 1e300 over a start level of 1e-300: Fung is infinite.
+        {"function beyond the range", {{0, 0, 1, 2}, {1e-300, 1e-300, 1e300, 2e300}, {1e-300, 1e-300, 5e299}, 2, 2},
+         0, 2, {{1, "30000"}}},
     };
     for (const ExportError& c : cases) {
         SCOPED_TRACE(c.name);
