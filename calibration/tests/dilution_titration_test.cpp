@@ -590,4 +590,36 @@ TEST_F(DilutionTitrationRecords, RecordsNestTheRoutinesCalled) {
     EXPECT_EQ(depth, 0);
 }
 
+TEST_F(DilutionTitrationRecords, CalibrationStepRecordsItsInputsAndResults) {
+    const CalPtr cal = Cal({{10, 8, 6, 4}, {0, 1, 2, 3}, 10, 0, 2}, 0.5, 3, 0, 1);
+    ASSERT_EQ(cal->HasAborted(), 0);
+    const std::string content = Content();
+    const std::string inputs =
+        "{\"DilutionTitrationCal\",\n{{1.000000000000000e+001, 8.000000000000000, 6.000000000000000, "
+        "4.000000000000000}, {0.0, 1.000000000000000, 2.000000000000000, 3.000000000000000}, 0.0, "
+        "5.000000000000000e-001, 3.000000000000000, 1.000000000000000e+001, \"lin\", False},{";
+    EXPECT_EQ(content.find(inputs), 3u) << content;  // after "{\n "
+    // The results close the file: vstd, vstdvar, lencal, R2, the text, Fung.
+    const std::size_t tail = content.rfind("},\n{");
+    ASSERT_NE(tail, std::string::npos);
+    const std::string results = content.substr(tail + 3);
+    EXPECT_NE(results.find(", 4, "), std::string::npos) << results;
+    EXPECT_NE(results.find(", \"Calibration: Variance guessed.\", {"), std::string::npos)
+        << results;
+    EXPECT_EQ(results.substr(results.size() - 4), "}}\n}");
+}
+
+TEST_F(DilutionTitrationExports, CalibrationDebugLineWithoutAVariance) {
+    // Two points for a straight line: no variance, "NA".
+    const CalPtr cal = Cal({{10, 4, 3}, {0, 1, 2}, 10, 0, 2}, 0.5, 3, 0, CalibrationFlags::kTraceDilutionTitrationCalIn);
+    ASSERT_EQ(cal->HasAborted(), 0);
+    EXPECT_EQ(cal->GetVstdvar()->defined, 0);
+    const std::vector<std::string> debug = DebugOf(cal.get());
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0].rfind("vstd,cstd,vvms={", 0), 0u);
+    const std::string end = ", 3.000000000000000, 1.000000000000000e+001}\r\nvstdStd=NA";
+    ASSERT_GE(debug[0].size(), end.size());
+    EXPECT_EQ(debug[0].substr(debug[0].size() - end.size()), end);
+}
+
 }  // namespace

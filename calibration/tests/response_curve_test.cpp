@@ -601,4 +601,21 @@ TEST_F(ResponseCurveRecords, RecordsNestTheRoutinesCalled) {
     }
 }
 
+TEST_F(ResponseCurveRecords, SampleStepRecordsItsInputsAndResults) {
+    const Vec xcal{0, 1}, Ical{8, 8}, Ismpl{4, 4, 3}, fit{10, -2};
+    SmplPtr s(ResponseCurveSmpl(xcal.data(), 2, 8, Ical.data(), 2, 2, Ismpl.data(), 3, 2, 5, fit.data(), 2, -1,
+                                nullptr, 0, 0, 2, 0, 1));
+    ASSERT_EQ(s->HasAborted(), 0);
+    EXPECT_EQ(s->GetRes(), 2);
+    const std::string content = Content();
+    const std::string inputs =
+        "{\"ResponseCurveSmpl\",\n{{0.0, 1.000000000000000}, 8.000000000000000, {8.000000000000000, "
+        "8.000000000000000}, 2, {4.000000000000000, 4.000000000000000, 3.000000000000000}, 2, 5, "
+        "{1.000000000000000e+001, -2.000000000000000}, -1.000000000000000, NULL, \"lin\", False},{";
+    EXPECT_EQ(content.find(inputs), 3u) << content;  // after "{\n "
+    const std::string results = ",},\n{2.000000000000000, NA, \"No variance available. \"}}\n}";
+    ASSERT_GE(content.size(), results.size());
+    EXPECT_EQ(content.substr(content.size() - results.size()), results) << content;
+}
+
 }  // namespace
