@@ -15,9 +15,6 @@ void DoCPVS(CTrelEvaluation&, const TSubstanceList*, TResultList*&,
             TOutputList*&, COneBasedNumericArray<double>*&, COneBasedNumericArray<int>*&,
             TMessageList&, TDebugList&, double, double) {}
 
-void DoCP(CTrelEvaluation&, const COneBasedNumericArray<double>*, int16_t, int,
-          COneBasedNumericArray<double>*&, TDebugList&) {}
-
 void DoAC2(CTrelEvaluation&, const COneBasedNumericArray<double>*, TSubstanceList*, int16_t, int,
            TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
            COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double, double) {}
@@ -25,10 +22,6 @@ void DoAC2(CTrelEvaluation&, const COneBasedNumericArray<double>*, TSubstanceLis
 void DoDC(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstanceList*, int16_t,
           int, double, double, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
           COneBasedNumericArray<int>*&, TMessageList&, TDebugList&) {}
-
-void DoPSA(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstanceList*, int16_t,
-           int, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
-           COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double, double) {}
 
 // Keeps the ownership contract of the real preprocessing: the curve itself
 // becomes the smoothed data (unchanged here), no spikes.

@@ -1,0 +1,105 @@
+// Every technique but DoCPVS through DoEval on a curve it is made for: what
+// comes back in the caller's units and sampling (peaks, outputs, smoothed
+// data, spikes), never silently nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ResultReaders.h"
+#include "SyntheticCurves.h"
+#include "TechniqueCurves.h"
+#include "evaluation/api/TrelEvaluation.h"
+
+namespace {
+
+using technique_curves::LobeCurve;
+using technique_curves::PeakCurve;
+using technique_curves::PsaCurve;
+using technique_curves::WaveCurve;
+
+struct Input {
+    int technique;
+    std::vector<double> y;
+    double ustart, uend;
+    std::vector<synthetic::Substance> substances;
+    int level = 0;
+    int options = 0;
+};
+
+EvalResultPtr Evaluate(const Input& in) {
+    std::vector<TSubstance> subs(in.substances.size());
+    std::vector<std::vector<char16_t*>> fused(in.substances.size());
+    for (std::size_t i = 0; i < in.substances.size(); ++i)
+        subs[i] = synthetic::BorrowSubstance(in.substances[i], fused[i]);
+    return EvalResultPtr(DoEval(in.technique, in.y.data(), static_cast<int>(in.y.size()), in.ustart, in.uend,
+                                subs.data(), static_cast<int>(subs.size()), nullptr, 0, in.level, in.options, 0));
+}
+
+std::vector<std::u16string> Codes(DoEvalResult* r) {
+    std::vector<std::u16string> codes;
+    for (const ReadMessage& m : MessagesOf(r)) codes.push_back(m.parts.at(0));
+    return codes;
+}
+
+class DoEvalTechniquesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(LoadParameterCatalogue(
+            {10000, 10001, 10003, 10005, 10006, 10007, 10008, 10009, 10010, 10011, 20001, 20010, 20011, 20012,
+             20013, 20017, 30000}));
+    }
+};
+
+}  // namespace
+
+TEST_F(DoEvalTechniquesTest, DoCPReturnsThePreSmoothedCurveOnly) {
+    const std::vector<double> y = PeakCurve{0.0, 0.01, 1.0, {{2.0, 0.5, 0.05}}}.Sampled(101);
+    for (int level : {0, 1, 5}) {
+        SCOPED_TRACE(level);
+        EvalResultPtr r = Evaluate({4, y, 0.0, 1.0, {{u"Cd", 0.5, 0.05, 0.01, 0.3, 0.1}}, level});
+        EXPECT_EQ(r->HasAborted(), 0);
+        EXPECT_EQ(r->GetResultsNumber(), 0);
+        EXPECT_EQ(r->GetOutputsNumber(), 0);
+        EXPECT_EQ(r->GetSpikesNumber(), 0);
+        EXPECT_TRUE(MessagesOf(r.get()).empty());
+        const std::vector<double> s = SmoothedOf(r.get());
+        ASSERT_EQ(s.size(), y.size());
+        if (level < 2) {
+            EXPECT_EQ(s, y);
+        } else {
+            // The top of the Gaussian is flattened a little, the ends kept.
+            EXPECT_LT(s[50], y[50]);
+            EXPECT_GT(s[50], y[50] - 0.05);
+            EXPECT_EQ(s[0], y[0]);
+            EXPECT_EQ(s[100], y[100]);
+        }
+    }
+    // A falling axis mirrors the curve for the smoothing and back.
+    EvalResultPtr r = Evaluate({4, y, 1.0, 0.0, {}, 0});
+    EXPECT_EQ(SmoothedOf(r.get()), y);
+}
+
+TEST_F(DoEvalTechniquesTest, DoPSAFindsTheWaveOfTimeAtItsPotential) {
+    // The time step 0.005 needs no resampling; 0.05 is resampled by 2, but
+    // the peaks and the smoothed data stay on the 200-point potential grid.
+    const PsaCurve psa;
+    for (double tstep : {0.005, 0.05}) {
+        SCOPED_TRACE(tstep);
+        const int n = 600;
+        EvalResultPtr r = Evaluate({7, psa.Sampled(n), 1.0, 1.0 + (n - 1) * tstep, {{u"Pb", 0.3, 0.03, 0.005, 0.2, 0.1}}});
+        ASSERT_EQ(r->HasAborted(), 0) << Narrow(MessagesOf(r.get()).at(0).parts.at(0));
+        ASSERT_EQ(r->GetResultsNumber(), 1);
+        ASSERT_EQ(r->GetOutputsNumber(), 1);
+        EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, psa.Ep, 0.4 / 199);
+        // Grid position of 0.3: (0.3 - 0.1) / (0.4 / 199) + 1 = 100.5.
+        EXPECT_NEAR(r->GetResults()[0].maxPeakX, 100.5, 1.0);
+        EXPECT_EQ(r->GetSmoothedDataNumber(), 200);
+        // The area is the time spent in the wave in the caller's time units
+        // (times the gain of the widest derivative kernel, about 1.05).
+        const double area = psa.b * tstep / psa.TimeStep(n);
+        EXPECT_NEAR(r->GetOutputs()[0].peakArea, 1.05 * area, 0.02 * area);
+    }
+}
