@@ -7,7 +7,7 @@
 #include "common/TrelCommonDLL.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/Drivers.h"
-#include "evaluation/pipeline/ListOwners.h"
+#include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/SlotHandOver.h"
 #include "evaluation/pipeline/Smoothing.h"
 #include "evaluation/pipeline/SpikeElim.h"

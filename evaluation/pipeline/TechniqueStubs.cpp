@@ -19,10 +19,6 @@ void DoAC2(CTrelEvaluation&, const COneBasedNumericArray<double>*, TSubstanceLis
            TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
            COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double, double) {}
 
-void DoDC(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstanceList*, int16_t,
-          int, double, double, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
-          COneBasedNumericArray<int>*&, TMessageList&, TDebugList&) {}
-
 // Keeps the ownership contract of the real preprocessing: the curve itself
 // becomes the smoothed data (unchanged here), no spikes.
 void PreprocessCPVS(CTrelEvaluation&, int, int16_t, COneBasedNumericArray<double>* curve,

@@ -103,3 +103,41 @@ TEST_F(DoEvalTechniquesTest, DoPSAFindsTheWaveOfTimeAtItsPotential) {
         EXPECT_NEAR(r->GetOutputs()[0].peakArea, 1.05 * area, 0.02 * area);
     }
 }
+
+TEST_F(DoEvalTechniquesTest, DoDCMeasuresTheWaveOnTheCallersAxis) {
+    // A wave of height 2 at 0.5; rising and falling axes, and a coarse step
+    // that is resampled by 2.
+    struct Case {
+        const char* what;
+        double ustart, uend;
+        int n;
+        double sign;  // a wave that rises along x falls along a falling sweep
+    } cases[] = {
+        {"rising", 0.0, 1.0, 201, 1},
+        {"falling", 1.0, 0.0, 201, -1},
+        {"coarse", 0.0, 1.2, 31, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double step = (c.uend - c.ustart) / (c.n - 1);
+        const WaveCurve wave{c.ustart, step, 1.0, 0.0, 2.0, 0.5, c.n > 100 ? 0.02 : 0.08};
+        EvalResultPtr r = Evaluate({6, wave.Sampled(c.n), c.ustart, c.uend, {{u"Zn", 0.5, 0.1, 0.01, 0.6, 0.5}}});
+        ASSERT_EQ(r->HasAborted(), 0);
+        ASSERT_EQ(r->GetOutputsNumber(), 1);
+        ASSERT_EQ(r->GetResultsNumber(), 1);
+        const TOutput& o = r->GetOutputs()[0];
+        EXPECT_NEAR(o.peakVoltage, 0.5, std::fabs(step));
+        // Mirrored back for the falling sweep.
+        EXPECT_NEAR(o.peakHeight, c.sign * 2.0, 0.02);
+        EXPECT_EQ(r->GetSmoothedDataNumber(), c.n);
+        ASSERT_EQ(o.baseLineFunctionPointCount, 2);
+        EXPECT_EQ(o.baseLineFunctionPoints[0].x, o.baseStartVoltage);
+    }
+    // Types 11 to 14 pass the dispatch and are refused by the driver.
+    synthetic::Substance s{u"Zn", 0.5, 0.1, 0.01, 0.6, 0.5};
+    s.baseLineType = 12;
+    EvalResultPtr r = Evaluate({6, WaveCurve{}.Sampled(201), 0.0, 1.0, {s}});
+    EXPECT_EQ(Codes(r.get()), (std::vector<std::u16string>{u"20010"}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    EXPECT_EQ(r->GetOutputsNumber(), 0);
+}
