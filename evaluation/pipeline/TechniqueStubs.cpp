@@ -6,10 +6,6 @@
 // refuses two definitions).
 #include "evaluation/pipeline/TechniqueDrivers.h"
 
-void DoCVS(CTrelEvaluation&, const COneBasedNumericArray<double>*, const TSubstanceList*, int, int,
-           double, double, TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
-           COneBasedNumericArray<int>*&, TMessageList&, TDebugList&) {}
-
 void DoCPVS(CTrelEvaluation&, const TSubstanceList*, TResultList*&,
             const COneBasedNumericArray<double>*, const COneBasedNumericArray<double>*, int, int,
             TOutputList*&, COneBasedNumericArray<double>*&, COneBasedNumericArray<int>*&,

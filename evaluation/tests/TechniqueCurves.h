@@ -85,4 +85,28 @@ struct PeakCurve {
     }
 };
 
+// A CVS stripping peak: height 2 at 0.5 (s = 0.02) on a background that
+// rises from 0 at x = 0 to 0.5 at 0.3, falls to 0.4 at 0.7 (the valley behind
+// the peak) and rises again.
+struct CvsCurve {
+    double start = 0.0, step = 0.005;
+    static double At(double x) {
+        double b = 0.0;
+        if (x <= 0.3) {
+            b = 0.5 * x / 0.3;
+        } else if (x <= 0.7) {
+            b = 0.5 - 0.25 * (x - 0.3);
+        } else {
+            b = 0.4 + 1.0 * (x - 0.7);
+        }
+        const double z = (x - 0.5) / 0.02;
+        return b + 2.0 * std::exp(-0.5 * z * z);
+    }
+    std::vector<double> Sampled(int n) const {
+        std::vector<double> y;
+        for (int i = 1; i <= n; ++i) y.push_back(At(start + (i - 1) * step));
+        return y;
+    }
+};
+
 }  // namespace technique_curves

@@ -3,6 +3,7 @@
 // data, spikes), never silently nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using technique_curves::CvsCurve;
 using technique_curves::LobeCurve;
 using technique_curves::PeakCurve;
 using technique_curves::PsaCurve;
@@ -140,4 +142,57 @@ TEST_F(DoEvalTechniquesTest, DoDCMeasuresTheWaveOnTheCallersAxis) {
     EXPECT_EQ(Codes(r.get()), (std::vector<std::u16string>{u"20010"}));
     EXPECT_EQ(r->HasAborted(), 1);
     EXPECT_EQ(r->GetOutputsNumber(), 0);
+}
+
+TEST_F(DoEvalTechniquesTest, DoCVSGivesEachPeakAHorizontalBaseOfItsOwn) {
+    // Type 15: the valley behind the peak (0.4 at 0.7); type 18: zero
+    // between the manual limits; on a rising and on a falling axis.
+    struct Case {
+        const char* what;
+        int type;
+        bool falling;
+        double level;
+    } cases[] = {
+        {"valley, rising", 15, false, 0.4},
+        {"valley, falling", 15, true, 0.4},
+        {"manual at zero, rising", 18, false, 0.0},
+        {"manual at zero, falling", 18, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y = CvsCurve{}.Sampled(201);
+        double ustart = 0.0, uend = 1.0;
+        synthetic::Substance s{u"Pb", 0.5, 0.05, 0.01, 0.3, 0.1};
+        s.baseLineType = c.type;
+        s.manualStart = 0.35;
+        s.manualEnd = 0.65;
+        s.startSet = s.endSet = 1;
+        if (c.falling) {
+            // The same points on an axis from 1 down to 0, the signal negative
+            // (as a falling sweep records it): the driver sees the same curve.
+            // The valley behind the peak, point 141, lies at x = 0.3.
+            for (double& v : y) v = -v;
+            std::swap(ustart, uend);
+        }
+        EvalResultPtr r = Evaluate({2, y, ustart, uend, {s}});
+        ASSERT_EQ(r->HasAborted(), 0);
+        ASSERT_EQ(r->GetResultsNumber(), 1);
+        ASSERT_EQ(r->GetOutputsNumber(), 1);
+        const TResult& res = r->GetResults()[0];
+        const TOutput& o = r->GetOutputs()[0];
+        EXPECT_EQ(res.baseLineType, c.type);
+        EXPECT_NEAR(o.peakVoltage, 0.5, 0.005);
+        const double sign = c.falling ? -1.0 : 1.0;
+        ASSERT_EQ(o.baseLineFunctionPointCount, 2);
+        EXPECT_NEAR(o.baseLineFunctionPoints[0].y, sign * c.level, 0.005);
+        EXPECT_EQ(o.baseLineFunctionPoints[1].y, o.baseLineFunctionPoints[0].y);
+        if (c.type == 18) {
+            EXPECT_NEAR(std::min(o.baseStartVoltage, o.baseEndVoltage), 0.35, 1e-9);
+            EXPECT_NEAR(std::max(o.baseStartVoltage, o.baseEndVoltage), 0.65, 1e-9);
+        } else {
+            EXPECT_NEAR(o.baseEndVoltage, c.falling ? 0.3 : 0.7, 0.015);
+        }
+        EXPECT_GT(sign * o.peakArea, 0.1);
+        EXPECT_EQ(r->GetSmoothedDataNumber(), 201);
+    }
 }
