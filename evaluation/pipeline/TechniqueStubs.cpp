@@ -11,10 +11,6 @@ void DoCPVS(CTrelEvaluation&, const TSubstanceList*, TResultList*&,
             TOutputList*&, COneBasedNumericArray<double>*&, COneBasedNumericArray<int>*&,
             TMessageList&, TDebugList&, double, double) {}
 
-void DoAC2(CTrelEvaluation&, const COneBasedNumericArray<double>*, TSubstanceList*, int16_t, int,
-           TResultList*&, TOutputList*&, COneBasedNumericArray<double>*&,
-           COneBasedNumericArray<int>*&, TMessageList&, TDebugList&, double, double) {}
-
 // Keeps the ownership contract of the real preprocessing: the curve itself
 // becomes the smoothed data (unchanged here), no spikes.
 void PreprocessCPVS(CTrelEvaluation&, int, int16_t, COneBasedNumericArray<double>* curve,

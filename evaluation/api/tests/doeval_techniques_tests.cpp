@@ -196,3 +196,49 @@ TEST_F(DoEvalTechniquesTest, DoCVSGivesEachPeakAHorizontalBaseOfItsOwn) {
         EXPECT_EQ(r->GetSmoothedDataNumber(), 201);
     }
 }
+
+TEST_F(DoEvalTechniquesTest, DoAC2MeasuresTheLobePair) {
+    // A clean lobe pair (extrema +-e^-1/2 at 0.5 -+ 0.04) on an offset; the
+    // same pair recorded negated and mirrored back by option bit 0, whose
+    // lobe heights and areas are not mirrored again.
+    const LobeCurve pair{0.0, 0.005, 0.3, 1.0, 0.5, 0.04, 1.0};
+    const LobeCurve negated{0.0, 0.005, -0.3, -1.0, 0.5, 0.04, 1.0};
+    const synthetic::Substance cd{u"Cd", 0.5, 0.05, 0.01, 0.8, 0.5};
+    struct Case {
+        const char* what;
+        const LobeCurve* curve;
+        int options;
+        double baseY;
+    } cases[] = {{"as recorded", &pair, 0, 0.3}, {"negated, mirrored back", &negated, 1, 0.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EvalResultPtr r = Evaluate({5, c.curve->Sampled(201), 0.0, 1.0, {cd}, 0, c.options});
+        ASSERT_EQ(r->HasAborted(), 0);
+        ASSERT_EQ(r->GetOutputsNumber(), 1);
+        ASSERT_EQ(r->GetResultsNumber(), 1);
+        const TOutput& o = r->GetOutputs()[0];
+        EXPECT_NEAR(o.peakVoltage, 0.5, 0.005);
+        EXPECT_NEAR(o.peakHeight, 2 * std::exp(-0.5), 0.05);
+        EXPECT_NEAR(o.peakArea, 0.08, 0.003);
+        ASSERT_EQ(o.baseLineFunctionPointCount, 2);
+        // The base points are signal values: mirrored back with the curve.
+        EXPECT_NEAR(c.options == 1 ? -o.baseLineFunctionPoints[0].y : o.baseLineFunctionPoints[0].y, c.baseY, 0.01);
+        EXPECT_EQ(r->GetSmoothedDataNumber(), 201);
+    }
+    // A threshold above the pair's height: the peak goes with 10011.
+    synthetic::Substance high = cd;
+    high.Ithr = 5;
+    EvalResultPtr r = Evaluate({5, pair.Sampled(201), 0.0, 1.0, {high}});
+    EXPECT_EQ(Codes(r.get()), (std::vector<std::u16string>{u"10011"}));
+    EXPECT_EQ(r->GetOutputsNumber(), 0);
+    EXPECT_EQ(r->HasAborted(), 0);
+}
+
+TEST_F(DoEvalTechniquesTest, DoTrelFindsAGaussianPeak) {
+    const PeakCurve curve{0.0, 0.005, 0.5, {{2.0, 0.5, 0.02}}};
+    EvalResultPtr r = Evaluate({1, curve.Sampled(201), 0.0, 1.0, {{u"Pb", 0.5, 0.05, 0.01, 0.3, 0.1}}});
+    ASSERT_EQ(r->HasAborted(), 0);
+    ASSERT_EQ(r->GetOutputsNumber(), 1);
+    EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.5, 0.005);
+    EXPECT_NEAR(r->GetOutputs()[0].peakArea, 2 * 0.02 * std::sqrt(2 * 3.14159265358979323846), 0.002);
+}
