@@ -242,3 +242,17 @@ TEST_F(DoEvalTechniquesTest, DoTrelFindsAGaussianPeak) {
     EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.5, 0.005);
     EXPECT_NEAR(r->GetOutputs()[0].peakArea, 2 * 0.02 * std::sqrt(2 * 3.14159265358979323846), 0.002);
 }
+
+TEST_F(DoEvalTechniquesTest, DoPSAOnAPotentialThatDoesNotRiseAbortsWithTheInternalError) {
+    // The grid cannot be read off a falling or flat potential.
+    std::vector<double> falling = PsaCurve{}.Sampled(300);
+    std::reverse(falling.begin(), falling.end());
+    const std::vector<double> flat(300, 0.25);
+    const std::vector<double>* curves[] = {&falling, &flat};
+    for (const std::vector<double>* y : curves) {
+        EvalResultPtr r = Evaluate({7, *y, 0.0, 2.99, {{u"Pb", 0.3, 0.03, 0.005, 0.2, 0.1}}});
+        EXPECT_EQ(Codes(r.get()), (std::vector<std::u16string>{u"30000"}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetResultsNumber(), 0);
+    }
+}

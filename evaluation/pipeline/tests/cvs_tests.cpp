@@ -376,3 +376,20 @@ TEST(DoCVS, BothSpikeRemovalsAreReportedInTheirOrderWithRepetitions) {
     delete first;
     delete second;
 }
+
+TEST(DoCVS, NoPeakListFromTheChainLeavesNoResultsAndNoThrow) {
+    // A fused ion that names no substance: the chain converts no substances
+    // and returns no peak list; the smoothed data and spikes stay.
+    synthetic::DriverSlots f;
+    synthetic::Substance s{u"Pb", 0.5, 0.05, 0.01, 0.3, 0.1};
+    s.baseLineType = 15;
+    s.fusedIons = {u"Xx"};
+    f.Use({s});
+    RunCVS(f, CvsCurve());
+    EXPECT_EQ(f.results, nullptr);
+    EXPECT_EQ(f.outputs, nullptr);
+    ASSERT_NE(f.smoothed, nullptr);
+    EXPECT_EQ(f.smoothed->Count(), 201);
+    EXPECT_NE(f.spikes, nullptr);
+    EXPECT_TRUE(f.messages.empty());
+}

@@ -11,6 +11,7 @@
 #include "DriverSlots.h"
 #include "TechniqueCurves.h"
 #include "evaluation/pipeline/DoPSA.h"
+#include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/Smoothing.h"
 #include "evaluation/pipeline/TechniqueDrivers.h"
 #include "testsupport/ThrownText.h"
@@ -278,4 +279,29 @@ TEST(DoCP, LevelsZeroOneAndFive) {
     DoCP(f.context, &y, 5, 0, f.smoothed, f.debug);
     EXPECT_TRUE(f.debug.empty());
     EXPECT_EQ(y, before);
+}
+
+// ---- Mapping back after resampling ------------------------------------------------
+
+TEST(DoPSA, AfterResamplingOnlyTheSpikesOfTheTimeCurveAreMappedBack) {
+    // The peaks and the smoothed data lie on the 200-point potential grid;
+    // the spikes on the resampled time curve (factor 3, 5 caller points).
+    TResultList* results = new TResultList(1);
+    (*results)[1].peakXCoarse = 150;
+    (*results)[1].maxPeakX = 150.5;
+    (*results)[1].peakArea = 2.0;
+    (*results)[1].diffFirstDeriv = 0.5;
+    Curve* smoothed = new Curve();
+    smoothed->PadRight(200, 1.0);
+    COneBasedNumericArray<int>* spikes = new COneBasedNumericArray<int>{4, 7, 10};
+    MapBack(TechniqueDoPSA, false, false, 3, 5, results, nullptr, smoothed, spikes);
+    EXPECT_EQ((*results)[1].peakXCoarse, 150);
+    EXPECT_EQ((*results)[1].maxPeakX, 150.5);
+    EXPECT_EQ((*results)[1].peakArea, 2.0);
+    EXPECT_EQ((*results)[1].diffFirstDeriv, 0.5);
+    EXPECT_EQ(smoothed->Count(), 200);
+    EXPECT_EQ(*spikes, (COneBasedNumericArray<int>{2, 3, 4}));
+    DeleteResults(results);
+    SafeDeleteArray(smoothed);
+    SafeDeleteArray(spikes);
 }
