@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,5 +255,90 @@ TEST_F(DoEvalTechniquesTest, DoPSAOnAPotentialThatDoesNotRiseAbortsWithTheIntern
         EXPECT_EQ(Codes(r.get()), (std::vector<std::u16string>{u"30000"}));
         EXPECT_EQ(r->HasAborted(), 1);
         EXPECT_EQ(r->GetResultsNumber(), 0);
+    }
+}
+
+namespace {
+
+// Deterministic uniform numbers (a 64-bit LCG).
+class Lcg {
+public:
+    explicit Lcg(std::uint64_t seed) : m_state(seed * 2862933555777941757ULL + 3037000493ULL) {}
+    double Uniform(double lo, double hi) {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * static_cast<double>(m_state >> 11) / 9007199254740992.0;
+    }
+    int Int(int lo, int hi) { return std::min(hi, lo + static_cast<int>(Uniform(0, hi - lo + 1))); }
+
+private:
+    std::uint64_t m_state;
+};
+
+bool Finite(double x) { return std::isfinite(x); }
+
+}  // namespace
+
+TEST_F(DoEvalTechniquesTest, VariedCurvesOfEachTechniqueGiveWellFormedFiniteResults) {
+    // Each technique on its own kind of curve with a random position, width,
+    // size, offset, noise, pre-smoothing level and point count, substances of
+    // the types the technique admits: every number returned is finite and
+    // every output has its result.
+    for (int technique : {2, 5, 6, 7}) {
+        for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+            SCOPED_TRACE(std::to_string(technique) + " seed " + std::to_string(seed));
+            Lcg rnd(seed * 10 + static_cast<std::uint64_t>(technique));
+            const int n = rnd.Int(40, 600);
+            const double step = 1.0 / (n - 1);
+            const double centre = rnd.Uniform(0.25, 0.75);
+            const double width = rnd.Uniform(0.01, 0.06);
+            const double size = rnd.Uniform(0.05, 3.0);
+            std::vector<double> y;
+            switch (technique) {
+                case 2:
+                    y = PeakCurve{0.0, step, rnd.Uniform(-0.5, 0.5), {{size, centre, width}}}.Sampled(n);
+                    break;
+                case 5:
+                    y = LobeCurve{0.0, step, rnd.Uniform(-0.5, 0.5), size, centre, width, 1.0}.Sampled(n);
+                    break;
+                case 6:
+                    y = WaveCurve{0.0, step, rnd.Uniform(-1, 1), rnd.Uniform(-0.5, 0.5), size, centre, width}.Sampled(n);
+                    break;
+                default: {
+                    PsaCurve psa;
+                    psa.Ep = 0.1 + 0.4 * centre;
+                    psa.s = width / 4;
+                    psa.b = size;
+                    y = psa.Sampled(n);
+                }
+            }
+            const double noise = rnd.Uniform(0, 0.02) * (technique == 7 ? 0.01 : size);
+            for (double& v : y) v += rnd.Uniform(-noise, noise);
+            std::vector<synthetic::Substance> subs;
+            const int count = rnd.Int(1, 2);
+            for (int k = 0; k < count; ++k) {
+                synthetic::Substance s{k == 0 ? u"Pb" : u"Cd",
+                                       technique == 7 ? 0.1 + 0.4 * centre : centre + rnd.Uniform(-0.1, 0.1),
+                                       rnd.Uniform(0.01, 0.1), rnd.Uniform(0.001, 0.02), rnd.Uniform(0.1, 0.8),
+                                       rnd.Uniform(0, 0.2)};
+                s.baseLineType = technique == 2 ? rnd.Int(15, 18) : rnd.Int(1, 2);
+                s.manualStart = centre - rnd.Uniform(0, 0.3);
+                s.manualEnd = centre + rnd.Uniform(-0.05, 0.3);
+                s.startSet = s.endSet = 1;
+                subs.push_back(s);
+            }
+            const double tend = technique == 7 ? rnd.Uniform(1.0, 40.0) : 1.0;
+            EvalResultPtr r = Evaluate({technique, y, 0.0, tend, subs, rnd.Int(0, 5)});
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->GetResultsNumber(), r->GetOutputsNumber());
+            for (int i = 0; i < r->GetOutputsNumber(); ++i) {
+                const TOutput& o = r->GetOutputs()[i];
+                EXPECT_TRUE(Finite(o.peakVoltage) && Finite(o.baseStartVoltage) && Finite(o.baseEndVoltage));
+                EXPECT_TRUE(Finite(o.peakY) && Finite(o.peakHeight) && Finite(o.peakArea) && Finite(o.diffFirstDeriv));
+                EXPECT_LE(o.baseStartVoltage, o.baseEndVoltage);
+                for (int k = 0; k < o.baseLineFunctionPointCount; ++k)
+                    EXPECT_TRUE(Finite(o.baseLineFunctionPoints[k].x) && Finite(o.baseLineFunctionPoints[k].y));
+            }
+            for (double v : SmoothedOf(r.get())) ASSERT_TRUE(Finite(v));
+        }
     }
 }
