@@ -222,3 +222,98 @@ BENCHMARK(BM_DoSmoothCpvs)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- DoEval per technique ----------------------------------------------------
+// Each technique but DoCPVS on a 1000-point curve it is made for (the
+// synthetic recordings of the technique tests), one substance, result
+// released inside the timed loop.
+#include "evaluation/tests/TechniqueCurves.h"
+
+namespace technique_bench {
+
+struct TechniqueCase {
+    int technique;
+    int baseLineType;
+    int level;
+    double umid;
+    double wmax;
+};
+
+// Argument: the technique code.
+TechniqueCase CaseOf(int technique) {
+    switch (technique) {
+        case 2:
+            return {2, 15, 0, 0.5, 0.3};
+        case 4:
+            return {4, 1, 5, 0.5, 0.3};
+        case 5:
+            return {5, 1, 0, 0.5, 0.8};
+        case 6:
+            return {6, 1, 0, 0.5, 0.4};
+        case 7:
+            return {7, 1, 0, 0.3, 0.2};
+        default:
+            return {1, 1, 0, 0.5, 0.3};
+    }
+}
+
+std::vector<double> CurveOf(int technique, int n, double step) {
+    switch (technique) {
+        case 2:
+            return technique_curves::CvsCurve{0.0, step}.Sampled(n);
+        case 5:
+            return technique_curves::LobeCurve{0.0, step, 0.3, 1.0, 0.5, 0.04, 1.0}.Sampled(n);
+        case 6:
+            return technique_curves::WaveCurve{0.0, step, 1.0, 0.0, 2.0, 0.5, 0.02}.Sampled(n);
+        case 7:
+            return technique_curves::PsaCurve{}.Sampled(n);
+        default:
+            return technique_curves::PeakCurve{0.0, step, 0.5, {{2.0, 0.5, 0.02}}}.Sampled(n);
+    }
+}
+
+void BM_DoEvalTechnique(benchmark::State& state) {
+    const TechniqueCase c = CaseOf(static_cast<int>(state.range(0)));
+    const int n = 1000;
+    const double step = 1.0 / (n - 1);
+    const std::vector<double> y = CurveOf(c.technique, n, step);
+    std::u16string name = u"Pb";
+    TSubstance s;
+    s.name = name.data();
+    s.Umid = c.umid;
+    s.Tol = 0.05;
+    s.WMin = 0.01;
+    s.WMax = c.wmax;
+    s.Ithr = 0.1;
+    s.baseLineType = c.baseLineType;
+
+    // Timing an aborted or empty evaluation would measure the error path.
+    DoEvalResult* check = DoEval(c.technique, y.data(), n, 0.0, 1.0, &s, 1, nullptr, 0, c.level, 0, 0);
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
+    const bool empty = check == nullptr || (c.technique == 4 ? check->GetSmoothedDataNumber() == 0 : peaks == 0);
+    FreeDoEvalResult(&check);
+    if (aborted || empty) {
+        state.SkipWithError("the evaluation aborted or found nothing");
+        return;
+    }
+
+    for (auto _ : state) {
+        DoEvalResult* r = DoEval(c.technique, y.data(), n, 0.0, 1.0, &s, 1, nullptr, 0, c.level, 0, 0);
+        benchmark::DoNotOptimize(r->results);
+        FreeDoEvalResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["peaks"] = peaks;
+}
+BENCHMARK(BM_DoEvalTechnique)
+    ->ArgNames({"technique"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace technique_bench
