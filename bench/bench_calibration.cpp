@@ -79,6 +79,126 @@ BENCHMARK(BM_CalibrationCurve)
     ->ArgsProduct({{kLinear, kQuadratic, kFourthPower}, {5, 10, 20, 50}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------------------
+// ResponseCurve end to end: a response falling from its start level with the
+// concentration, two replicates per concentration and three start readings
+// on each side, fitted over the part below 95 % of the start level.
+
+struct Responses {
+    std::vector<double> xcal, Ical, Ismpl;
+};
+
+// n concentrations over 0.5 .. 25 (two readings each) after three start
+// readings at 0, with 1 % noise; a sample of three start and three readings.
+Responses MakeResponses(int model, int n) {
+    bench::Noise rng(1313 + n * 10 + model);
+    Responses r;
+    const auto response = [model](double c) { return 12.0 - (Signal(model, c) - 0.05); };
+    for (int k = 0; k < 3; ++k) {
+        r.xcal.push_back(0);
+        r.Ical.push_back(12.0 * (1.0 + 0.01 * rng.Normal()));
+    }
+    for (int i = 0; i < n; ++i) {
+        const double c = 0.5 + 24.5 * i / (n - 1);
+        for (int k = 0; k < 2; ++k) {
+            r.xcal.push_back(c);
+            r.Ical.push_back(response(c) * (1.0 + 0.01 * rng.Normal()));
+        }
+    }
+    for (int k = 0; k < 3; ++k) r.Ismpl.push_back(6.0 * (1.0 + 0.01 * rng.Normal()));
+    for (int k = 0; k < 3; ++k) r.Ismpl.push_back(response(11.0) / 2 * (1.0 + 0.01 * rng.Normal()));
+    return r;
+}
+
+ResponseCurveResult* RunResponse(const Responses& r, int model, int weighted) {
+    return ResponseCurve(r.Ical.data(), static_cast<int>(r.Ical.size()), 3, r.Ismpl.data(),
+                         static_cast<int>(r.Ismpl.size()), 3, r.xcal.data(), static_cast<int>(r.xcal.size()), 0.95,
+                         model, weighted, 0);
+}
+
+// Arguments: model code, number of concentrations, weighted (0 or 1).
+void BM_ResponseCurve(benchmark::State& state) {
+    const int model = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int weighted = static_cast<int>(state.range(2));
+    const Responses r = MakeResponses(model, n);
+
+    ResponseCurveResult* check = RunResponse(r, model, weighted);
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeResponseCurveResult(&check);
+    if (aborted) {
+        state.SkipWithError("the calibration aborted");
+        return;
+    }
+
+    for (auto _ : state) {
+        ResponseCurveResult* result = RunResponse(r, model, weighted);
+        benchmark::DoNotOptimize(result->GetRes());
+        FreeResponseCurveResult(&result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ResponseCurve)
+    ->ArgNames({"model", "concentrations", "weighted"})
+    ->ArgsProduct({{kLinear, kQuadratic}, {5, 10, 20, 50}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// DilutionTitration end to end: a standard and a sample curve of n additions
+// each after three initial readings, falling with the volume fraction with
+// 0.5 % noise, fitted from 95 % of the initial signal to half of it.
+
+struct TitrationCurve {
+    std::vector<double> q, vadd;
+};
+
+TitrationCurve MakeTitration(double q0, double k, double vvms, int n, unsigned seed) {
+    bench::Noise rng(seed);
+    TitrationCurve t;
+    for (int i = -2; i <= n; ++i) {
+        const double v = i < 0 ? 0.0 : 8.0 * i / n;
+        t.vadd.push_back(v);
+        t.q.push_back(q0 * (1.0 - k * v / (v + vvms)) * (1.0 + 0.005 * rng.Normal()));
+    }
+    return t;
+}
+
+// Arguments: model code of both curves, number of additions.
+void BM_DilutionTitration(benchmark::State& state) {
+    const int model = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const TitrationCurve standard = MakeTitration(10.0, 2.0, 10.0, n, 2027u + n);
+    const TitrationCurve sample = MakeTitration(8.0, 2.5, 12.0, n, 3037u + n);
+    const auto run = [&] {
+        return DilutionTitration(standard.q.data(), static_cast<int>(standard.q.size()), sample.q.data(),
+                                 static_cast<int>(sample.q.size()), standard.vadd.data(),
+                                 static_cast<int>(standard.vadd.size()), sample.vadd.data(),
+                                 static_cast<int>(sample.vadd.size()), 0.95, 0.95, 0.5, 10.0, 12.0, 2.5, model, model,
+                                 0, 0);
+    };
+
+    DilutionTitrationResult* check = run();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeDilutionTitrationResult(&check);
+    if (aborted) {
+        state.SkipWithError("the titration aborted");
+        return;
+    }
+
+    for (auto _ : state) {
+        DilutionTitrationResult* result = run();
+        benchmark::DoNotOptimize(result->GetRes());
+        FreeDilutionTitrationResult(&result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_DilutionTitration)
+    ->ArgNames({"model", "additions"})
+    ->ArgsProduct({{kLinear, kQuadratic}, {10, 20, 50}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // them: a synthetic voltammogram of 500 to 5000 points (two Gaussian peaks
 // on a sloped line with fixed-seed noise), every result released with its
 // Free function inside the timed loop.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -96,3 +97,223 @@ BENCHMARK(BM_DoEval)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Curved base lines -------------------------------------------------------
+// DoEval of the sweep on a convex background (a valley of two exponentials
+// added to the sloped line, lowest near the second peak), the substances'
+// base line tangent (1), exponential (3) or polynomial (5), so the cost of
+// the curved bases' subdivision shows next to the tangent base. The counter
+// "kept" tells how many peaks kept the requested type (the others fell back
+// to the tangent).
+namespace {
+
+std::vector<double> ConvexSweep(int n) {
+    std::vector<double> y = bench::SweepCurve(n);
+    const double step = (bench::kSweepEnd - bench::kSweepStart) / (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const double t = (bench::kSweepStart + i * step + 0.40) / 0.12;
+        y[static_cast<std::size_t>(i)] += 0.5 * (std::exp(t) + std::exp(-t));
+    }
+    return y;
+}
+
+// Arguments: points, base-line type.
+void BM_DoEvalBaseLine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int type = static_cast<int>(state.range(1));
+    const std::vector<double> y = ConvexSweep(n);
+    std::u16string names[2] = {u"Cd", u"Pb"};
+    std::vector<TSubstance> substances(2);
+    const double umid[2] = {-0.60, -0.40};
+    for (int k = 0; k < 2; ++k) {
+        TSubstance& s = substances[static_cast<std::size_t>(k)];
+        s.name = names[k].data();
+        s.Umid = umid[k];
+        s.Tol = 0.05;
+        s.WMin = 0.01;
+        s.WMax = 0.2;
+        s.Ithr = 0.1;
+        s.baseLineType = type;
+    }
+    auto evaluate = [&]() {
+        return DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd, substances.data(), 2, nullptr,
+                      0, 0, 0, 0);
+    };
+
+    DoEvalResult* check = evaluate();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    int kept = 0;
+    if (!aborted) {
+        for (int i = 0; i < check->GetResultsNumber(); ++i) kept += check->GetResults()[i].baseLineType == type;
+    }
+    FreeDoEvalResult(&check);
+    if (aborted) {
+        state.SkipWithError("the evaluation aborted");
+        return;
+    }
+
+    for (auto _ : state) {
+        DoEvalResult* r = evaluate();
+        benchmark::DoNotOptimize(r->results);
+        FreeDoEvalResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["kept"] = kept;
+}
+BENCHMARK(BM_DoEvalBaseLine)
+    ->ArgNames({"points", "type"})
+    ->ArgsProduct({{1000, 5000}, {1, 3, 5}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- Technique 3 ("DoCPVS"): the piecewise preprocessing alone ----------------
+namespace {
+
+constexpr int kDoCpvs = 3;
+
+// A CPVS curve of four ranges: in each the signal jumps, then relaxes, with a
+// small fixed ripple and a spike; the range limits lie at the jumps.
+struct CpvsCurve {
+    std::vector<double> y;
+    std::vector<double> limits;
+    double step = 0.0;
+};
+
+CpvsCurve MakeCpvsCurve(int n) {
+    CpvsCurve c;
+    c.step = 1.0 / 256;
+    const int range = n / 4;
+    for (int i = 1; i <= n; ++i) {
+        const int r = (i - 1) / range;
+        const int k = (i - 1) % range;
+        double v = 0.2 + 0.1 * r + 1.5 * std::exp(-k / 25.0) + 0.0005 * std::sin(0.7 * i);
+        if (k == range / 2) v += 0.05;
+        c.y.push_back(v);
+    }
+    for (int r = 1; r < 4; ++r) c.limits.push_back(r * range * c.step);
+    return c;
+}
+
+// Arguments: points, pre-smoothing level.
+void BM_DoSmoothCpvs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    const CpvsCurve c = MakeCpvsCurve(n);
+    DoSmoothResult* check = DoSmooth(kDoCpvs, c.y.data(), n, c.step, c.limits.data(),
+                                     static_cast<int>(c.limits.size()), level, 0);
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    FreeDoSmoothResult(&check);
+    if (aborted) {
+        state.SkipWithError("the preprocessing aborted");
+        return;
+    }
+    for (auto _ : state) {
+        DoSmoothResult* r = DoSmooth(kDoCpvs, c.y.data(), n, c.step, c.limits.data(),
+                                     static_cast<int>(c.limits.size()), level, 0);
+        benchmark::DoNotOptimize(r->despikedSmoothedData);
+        FreeDoSmoothResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DoSmoothCpvs)
+    ->ArgNames({"points", "level"})
+    ->ArgsProduct({{500, 1000, 2000, 5000}, {3, 8}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- DoEval per technique ----------------------------------------------------
+// Each technique but DoCPVS on a 1000-point curve it is made for (the
+// synthetic recordings of the technique tests), one substance, result
+// released inside the timed loop.
+#include "evaluation/tests/TechniqueCurves.h"
+
+namespace technique_bench {
+
+struct TechniqueCase {
+    int technique;
+    int baseLineType;
+    int level;
+    double umid;
+    double wmax;
+};
+
+// Argument: the technique code.
+TechniqueCase CaseOf(int technique) {
+    switch (technique) {
+        case 2:
+            return {2, 15, 0, 0.5, 0.3};
+        case 4:
+            return {4, 1, 5, 0.5, 0.3};
+        case 5:
+            return {5, 1, 0, 0.5, 0.8};
+        case 6:
+            return {6, 1, 0, 0.5, 0.4};
+        case 7:
+            return {7, 1, 0, 0.3, 0.2};
+        default:
+            return {1, 1, 0, 0.5, 0.3};
+    }
+}
+
+std::vector<double> CurveOf(int technique, int n, double step) {
+    switch (technique) {
+        case 2:
+            return technique_curves::CvsCurve{0.0, step}.Sampled(n);
+        case 5:
+            return technique_curves::LobeCurve{0.0, step, 0.3, 1.0, 0.5, 0.04, 1.0}.Sampled(n);
+        case 6:
+            return technique_curves::WaveCurve{0.0, step, 1.0, 0.0, 2.0, 0.5, 0.02}.Sampled(n);
+        case 7:
+            return technique_curves::PsaCurve{}.Sampled(n);
+        default:
+            return technique_curves::PeakCurve{0.0, step, 0.5, {{2.0, 0.5, 0.02}}}.Sampled(n);
+    }
+}
+
+void BM_DoEvalTechnique(benchmark::State& state) {
+    const TechniqueCase c = CaseOf(static_cast<int>(state.range(0)));
+    const int n = 1000;
+    const double step = 1.0 / (n - 1);
+    const std::vector<double> y = CurveOf(c.technique, n, step);
+    std::u16string name = u"Pb";
+    TSubstance s;
+    s.name = name.data();
+    s.Umid = c.umid;
+    s.Tol = 0.05;
+    s.WMin = 0.01;
+    s.WMax = c.wmax;
+    s.Ithr = 0.1;
+    s.baseLineType = c.baseLineType;
+
+    // Timing an aborted or empty evaluation would measure the error path.
+    DoEvalResult* check = DoEval(c.technique, y.data(), n, 0.0, 1.0, &s, 1, nullptr, 0, c.level, 0, 0);
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
+    const bool empty = check == nullptr || (c.technique == 4 ? check->GetSmoothedDataNumber() == 0 : peaks == 0);
+    FreeDoEvalResult(&check);
+    if (aborted || empty) {
+        state.SkipWithError("the evaluation aborted or found nothing");
+        return;
+    }
+
+    for (auto _ : state) {
+        DoEvalResult* r = DoEval(c.technique, y.data(), n, 0.0, 1.0, &s, 1, nullptr, 0, c.level, 0, 0);
+        benchmark::DoNotOptimize(r->results);
+        FreeDoEvalResult(&r);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["peaks"] = peaks;
+}
+BENCHMARK(BM_DoEvalTechnique)
+    ->ArgNames({"technique"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace technique_bench

@@ -121,7 +121,7 @@ void getx(int model, double y, const Array& fit, double start, int flags, Messag
 }
 
 void getInterpolation(Array& x, Array& y, double ysample, int& model, WideText& warningText, int flags,
-                      MessageList& messages) {
+                      MessageList& messages, int* windowStart) {
     if (y.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
     if (x.Count() != y.Count())
         throw std::invalid_argument("The calibration x values and signals differ in number.");
@@ -161,6 +161,7 @@ void getInterpolation(Array& x, Array& y, double ysample, int& model, WideText& 
 
     x = x.TakeValue(l, r);
     y = y.TakeValue(l, r);
+    if (windowStart != nullptr) *windowStart = l;
 
     if (guard.Writing())
         WriteTestRecordTail(guard,

@@ -37,8 +37,12 @@ void getx(int model, double y, const COneBasedNumericArray<double>& fit, double 
 // used.". Errors (recorded, then thrown): 20000 for no signals, 20003 when
 // all x are equal (or there is one point). x and y of different counts:
 // std::invalid_argument. Test-output record "getInterpolation".
+// windowStart, when given, receives the position of the window's first point
+// in the arrays as passed, so that a caller can narrow arrays paired with
+// them to the same points.
 void getInterpolation(COneBasedNumericArray<double>& x, COneBasedNumericArray<double>& y, double ysample, int& model,
-                      CBasicString<char16_t>& warningText, int flags, MessageList& messages);
+                      CBasicString<char16_t>& warningText, int flags, MessageList& messages,
+                      int* windowStart = nullptr);
 
 // IsGreater(a, b, 15) != 0.
 bool BoolIsGreater(double a, double b);

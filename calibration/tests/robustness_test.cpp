@@ -826,3 +826,351 @@ TEST_F(CalibrationRobustnessTest, InternalStandardCalAndSmplKeepTheirInvariants)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Response curve and dilution titration.
+
+namespace {
+
+// A count of start readings: mostly inside the array, sometimes none, all,
+// negative or beyond it.
+int StartCount(Inputs& in, int size) {
+    switch (in.Int(0, 9)) {
+        case 0:
+            return 0;
+        case 1:
+            return -in.Int(1, 3);
+        case 2:
+            return size + in.Int(0, 2);
+        case 3:
+            return in.Chance(50) ? INT_MIN : INT_MAX;
+        default:
+            return size == 0 ? 0 : in.Int(1, std::max(1, size / 2));
+    }
+}
+
+double CutLevel(Inputs& in) {
+    switch (in.Int(0, 5)) {
+        case 0:
+            return 0;
+        case 1:
+            return in.Any();
+        case 2:
+            return -0.5;
+        default:
+            return 0.3 + in.Int(0, 100) / 100.0;
+    }
+}
+
+// Sample signals: start readings near a level, then responses.
+std::vector<double> SampleSignals(Inputs& in, const std::vector<double>& Ical) {
+    std::vector<double> s = in.Samples(Ical);
+    const double level = Ical.empty() ? in.Magnitude() : Ical[0];
+    const int starts = in.Int(0, 3);
+    for (int i = 0; i < starts; ++i) s.insert(s.begin(), level * (1 + 0.01 * in.Int(-5, 5)));
+    return s;
+}
+
+// A titration curve: signals falling from q0 with the volume fraction, with
+// repeated volumes, noise and now and then a shape that cannot be evaluated.
+void Titration(Inputs& in, std::vector<double>& q, std::vector<double>& vadd, double vvms) {
+    const int n = in.Chance(5) ? in.Int(0, 2) : in.Int(3, 16);
+    const double q0 = in.Chance(10) ? in.Any() : in.Magnitude() * (1 + in.Int(0, 20));
+    const double k = in.Chance(10) ? -1.0 : 1.0 + in.Int(0, 30) / 10.0;
+    const int leading = in.Int(1, 3);
+    q.clear();
+    vadd.clear();
+    double v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i >= leading && !in.Chance(20)) v += (in.Chance(5) ? -1 : 1) * (0.1 + in.Int(0, 20) / 10.0);
+        vadd.push_back(v);
+        const double x = v / (v + vvms);
+        q.push_back(q0 * (1 - k * x + (in.Chance(20) ? 0.3 * x * x : 0.0)) * (1 + 0.002 * in.Int(-10, 10)));
+    }
+    if (in.Chance(5) && n > 0) q[static_cast<std::size_t>(in.Int(0, n - 1))] = in.Extreme();
+    if (in.Chance(5) && n > 0) vadd[static_cast<std::size_t>(in.Int(0, n - 1))] = in.Extreme();
+    if (in.Chance(5) && n > 1) vadd.pop_back();  // counts that differ
+}
+
+double Volume(Inputs& in) { return in.Chance(10) ? in.Any() : 1 + in.Int(0, 40); }
+double Level(Inputs& in) { return in.Chance(10) ? in.Any() : in.Int(0, 100) / 100.0; }
+
+}  // namespace
+
+TEST_F(CalibrationRobustnessTest, ResponseCurveKeepsItsInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 130000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        std::vector<double> x, I;
+        in.Standards(x, I);
+        const std::vector<double> Ismpl = SampleSignals(in, I);
+        const int ncal = StartCount(in, static_cast<int>(I.size()));
+        const int nsmpl = StartCount(in, static_cast<int>(Ismpl.size()));
+        const double cutrel = CutLevel(in);
+        const int model = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pI = in.Pass(I), pS = in.Pass(Ismpl), px = in.Pass(x);
+        std::ostringstream where;
+        where << "seed " << seed << " Ical=" << Describe(I) << " Ismpl=" << Describe(Ismpl) << " xcal=" << Describe(x)
+              << " counts " << pI.count << "," << pS.count << "," << px.count << " ncal " << ncal << " nsmpl "
+              << nsmpl << " cutrel " << cutrel << " model " << model << " flags " << flags;
+
+        ResponseCurveResult* r = ResponseCurve(pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, px.values,
+                                               px.count, cutrel, model, weighted, flags);
+        ASSERT_NE(r, nullptr) << where.str();
+        ExpectSoundLists(r, where.str());
+        ExpectSoundHalfWidth(r->GetStd(), where.str());
+        ExpectSoundDefined(r->GetR2(), "R2", where.str());
+        tally.Count(r);
+        if (r->HasAborted() != 0) {
+            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
+            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
+            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
+        }
+        FreeResponseCurveResult(&r);
+        EXPECT_EQ(r, nullptr);
+    }
+    tally.Report("ResponseCurve");
+}
+
+TEST_F(CalibrationRobustnessTest, ResponseCurveCalAndSmplKeepTheirInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 170000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        std::vector<double> x, I;
+        in.Standards(x, I);
+        const int ncal = StartCount(in, static_cast<int>(I.size()));
+        const double cutrel = CutLevel(in);
+        const int model = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pI = in.Pass(I), px = in.Pass(x);
+        std::ostringstream where;
+        where << "seed " << seed << " Ical=" << Describe(I) << " xcal=" << Describe(x) << " counts " << pI.count
+              << "," << px.count << " ncal " << ncal << " cutrel " << cutrel << " model " << model << " flags "
+              << flags;
+
+        ResponseCurveCalResult* cal =
+            ResponseCurveCal(pI.values, pI.count, ncal, px.values, px.count, cutrel, model, weighted, flags);
+        ASSERT_NE(cal, nullptr) << where.str();
+        ExpectSoundLists(cal, where.str());
+        ExpectSoundDefined(cal->GetR2(), "R2", where.str());
+        if (cal->HasAborted() != 0) {
+            EXPECT_EQ(cal->GetFit(), nullptr) << where.str();
+            EXPECT_EQ(cal->GetCov(), nullptr) << where.str();
+            EXPECT_EQ(cal->GetFung(), nullptr) << where.str();
+        } else {
+            ExpectFiniteArray(cal->GetFit(), cal->GetFitNumber(), "Fit", where.str());
+            ExpectFiniteArray(cal->GetFung(), cal->GetFungNumber(), "Fung", where.str());
+            EXPECT_TRUE(std::isfinite(cal->GetNormcal()) && cal->GetNormcal() != 0) << where.str();
+            EXPECT_GE(cal->GetLencal(), cal->GetFitNumber()) << where.str();
+            const double varc = cal->GetVarc();
+            EXPECT_TRUE(varc == -1 || (std::isfinite(varc) && varc >= 0)) << "Varc=" << varc << " " << where.str();
+            if (varc == -1) {
+                EXPECT_EQ(cal->GetCov(), nullptr) << where.str();
+                EXPECT_EQ(cal->GetCovRows(), 0) << where.str();
+            } else {
+                EXPECT_EQ(cal->GetCovRows(), cal->GetFitNumber()) << where.str();
+                for (int i = 0; i < cal->GetCovRows(); ++i)
+                    ExpectFiniteArray(cal->GetCov()[i], cal->GetCovColumns(), "Cov", where.str());
+            }
+
+            const std::vector<double> Ismpl = SampleSignals(in, I);
+            const int nsmpl = StartCount(in, static_cast<int>(Ismpl.size()));
+            const auto pS = in.Pass(Ismpl);
+            const int smplFlags = in.Flags();
+            ResponseCurveSmplResult* s = ResponseCurveSmpl(
+                px.values, px.count, cal->GetNormcal(), pI.values, pI.count, ncal, pS.values, pS.count, nsmpl,
+                cal->GetLencal(), cal->GetFit(), cal->GetFitNumber(), varc, cal->GetCov(), cal->GetCovRows(),
+                cal->GetCovColumns(), model, weighted, smplFlags);
+            const std::string smplWhere = where.str() + " Ismpl=" + Describe(Ismpl) + " nsmpl " +
+                                          std::to_string(nsmpl) + " smpl flags " + std::to_string(smplFlags);
+            ASSERT_NE(s, nullptr) << smplWhere;
+            ExpectSoundLists(s, smplWhere);
+            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
+            tally.Count(s);
+            if (s->HasAborted() == 0) {
+                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
+            }
+            FreeResponseCurveSmplResult(&s);
+            EXPECT_EQ(s, nullptr);
+        }
+        FreeResponseCurveCalResult(&cal);
+        EXPECT_EQ(cal, nullptr);
+    }
+    tally.Report("ResponseCurveSmpl after ResponseCurveCal");
+}
+
+TEST_F(CalibrationRobustnessTest, ResponseCurveSmplKeepsItsInvariantsForAnyStoredCalibration) {
+    const int cases = CaseCount(300);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 210000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        const int model = in.Model();
+        StoredCalibration stored;
+        RandomStored(in, model == 1 ? 1 : (model == 4 || model == 6 ? 3 : 2), stored);
+        std::vector<double> x, I;
+        in.Standards(x, I);
+        const std::vector<double> Ismpl = SampleSignals(in, stored.fit);
+        const int ncal = StartCount(in, static_cast<int>(I.size()));
+        const int nsmpl = StartCount(in, static_cast<int>(Ismpl.size()));
+        const double normcal = in.Chance(20) ? in.Any() : (I.empty() ? 1.0 : I[0]);
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto px = in.Pass(x), pI = in.Pass(I), pS = in.Pass(Ismpl), pf = in.Pass(stored.fit);
+        std::ostringstream where;
+        where << "seed " << seed << " xcal=" << Describe(x) << " Ical=" << Describe(I) << " Ismpl=" << Describe(Ismpl)
+              << " fit=" << Describe(stored.fit) << " normcal " << normcal << " ncal " << ncal << " nsmpl " << nsmpl
+              << " lencal " << stored.ncal << " varc " << stored.varc << " cov " << stored.covRows << "x"
+              << stored.covColumns << " model " << model << " flags " << flags;
+
+        ResponseCurveSmplResult* s = ResponseCurveSmpl(
+            px.values, px.count, normcal, pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, stored.ncal,
+            pf.values, pf.count, stored.varc, stored.table, stored.covRows, stored.covColumns, model, weighted, flags);
+        ASSERT_NE(s, nullptr) << where.str();
+        ExpectSoundLists(s, where.str());
+        ExpectSoundHalfWidth(s->GetStd(), where.str());
+        tally.Count(s);
+        if (s->HasAborted() == 0) {
+            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where.str();
+        }
+        FreeResponseCurveSmplResult(&s);
+        EXPECT_EQ(s, nullptr);
+    }
+    tally.Report("ResponseCurveSmpl");
+}
+
+TEST_F(CalibrationRobustnessTest, DilutionTitrationKeepsItsInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 250000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        const double vvmscal = Volume(in), vvmssmpl = Volume(in);
+        std::vector<double> qcal, vaddcal, qsmpl, vaddsmpl;
+        Titration(in, qcal, vaddcal, vvmscal);
+        Titration(in, qsmpl, vaddsmpl, vvmssmpl);
+        const double startcal = Level(in) + 0.5, startsmpl = Level(in) + 0.5, eval = Level(in);
+        const double cstd = in.Chance(10) ? in.Any() : 1 + in.Int(0, 10);
+        const int modelcal = in.Model(), modelsmpl = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pqc = in.Pass(qcal), pqs = in.Pass(qsmpl), pvc = in.Pass(vaddcal), pvs = in.Pass(vaddsmpl);
+        std::ostringstream where;
+        where << "seed " << seed << " qcal=" << Describe(qcal) << " vaddcal=" << Describe(vaddcal)
+              << " qsmpl=" << Describe(qsmpl) << " vaddsmpl=" << Describe(vaddsmpl) << " counts " << pqc.count << ","
+              << pqs.count << "," << pvc.count << "," << pvs.count << " start " << startcal << "," << startsmpl
+              << " eval " << eval << " vvms " << vvmscal << "," << vvmssmpl << " cstd " << cstd << " models "
+              << modelcal << "," << modelsmpl << " flags " << flags;
+
+        DilutionTitrationResult* r =
+            DilutionTitration(pqc.values, pqc.count, pqs.values, pqs.count, pvc.values, pvc.count, pvs.values,
+                              pvs.count, startcal, startsmpl, eval, vvmscal, vvmssmpl, cstd, modelcal, modelsmpl,
+                              weighted, flags);
+        ASSERT_NE(r, nullptr) << where.str();
+        ExpectSoundLists(r, where.str());
+        ExpectSoundHalfWidth(r->GetStd(), where.str());
+        ExpectSoundDefined(r->GetR2(), "R2", where.str());
+        ExpectSoundDefined(r->GetR2Sample(), "R2Sample", where.str());
+        tally.Count(r);
+        if (r->HasAborted() != 0) {
+            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
+            EXPECT_EQ(r->GetFungSample(), nullptr) << where.str();
+            EXPECT_EQ(r->GetFungSampleNumber(), 0) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
+            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
+            ExpectFiniteArray(r->GetFungSample(), r->GetFungSampleNumber(), "FungSample", where.str());
+        }
+        FreeDilutionTitrationResult(&r);
+        EXPECT_EQ(r, nullptr);
+    }
+    tally.Report("DilutionTitration");
+}
+
+TEST_F(CalibrationRobustnessTest, DilutionTitrationCalAndSmplKeepTheirInvariants) {
+    const int cases = CaseCount(250);
+    Tally tally;
+    for (int c = 0; c < cases; ++c) {
+        const std::uint32_t seed = SeedShift() + 290000u + static_cast<std::uint32_t>(c);
+        Inputs in(seed);
+        RandomLevel(in);
+        const double vvms = Volume(in);
+        std::vector<double> q, vadd;
+        Titration(in, q, vadd, vvms);
+        const double start = Level(in) + 0.5, eval = Level(in);
+        const double cstd = in.Chance(10) ? in.Any() : 1 + in.Int(0, 10);
+        const int model = in.Model();
+        const int weighted = in.Weighted();
+        const int flags = in.Flags();
+        const auto pq = in.Pass(q), pv = in.Pass(vadd);
+        std::ostringstream where;
+        where << "seed " << seed << " q=" << Describe(q) << " vadd=" << Describe(vadd) << " counts " << pq.count
+              << "," << pv.count << " start " << start << " eval " << eval << " vvms " << vvms << " cstd " << cstd
+              << " model " << model << " flags " << flags;
+
+        DilutionTitrationCalResult* cal =
+            DilutionTitrationCal(pq.values, pq.count, pv.values, pv.count, start, eval, cstd, vvms, model, weighted,
+                                 flags);
+        ASSERT_NE(cal, nullptr) << where.str();
+        ExpectSoundLists(cal, where.str());
+        ExpectSoundDefined(cal->GetR2(), "R2", where.str());
+        ExpectSoundDefined(cal->GetVstdvar(), "Vstdvar", where.str());
+        if (cal->GetVstdvar()->defined != 0) {
+            EXPECT_GE(cal->GetVstdvar()->value, 0.0) << where.str();
+        }
+        if (cal->HasAborted() != 0) {
+            EXPECT_EQ(cal->GetFung(), nullptr) << where.str();
+        } else {
+            EXPECT_TRUE(std::isfinite(cal->GetVstd())) << where.str();
+            ExpectFiniteArray(cal->GetFung(), cal->GetFungNumber(), "Fung", where.str());
+        }
+
+        // The stored standard (or any other) against a sample curve.
+        const double svvms = Volume(in);
+        std::vector<double> qs, vs;
+        Titration(in, qs, vs, svvms);
+        const double vstd = cal->HasAborted() == 0 && !in.Chance(10) ? cal->GetVstd() : in.Any();
+        const DefinedDouble stored = in.Chance(10) ? DefinedDouble{1, in.Any()} : *cal->GetVstdvar();
+        const DefinedDouble* vstdvar = in.Chance(10) ? nullptr : &stored;
+        const int smplModel = in.Model();
+        const int smplFlags = in.Flags();
+        const auto pqs = in.Pass(qs), pvs = in.Pass(vs);
+        std::ostringstream smplWhere;
+        smplWhere << where.str() << " sample q=" << Describe(qs) << " vadd=" << Describe(vs) << " vvms " << svvms
+                  << " vstd " << vstd << " vstdvar "
+                  << (vstdvar == nullptr ? std::string("null") : std::to_string(stored.value)) << " model "
+                  << smplModel << " flags " << smplFlags;
+        DilutionTitrationSmplResult* s =
+            DilutionTitrationSmpl(pqs.values, pqs.count, pvs.values, pvs.count, svvms, start, eval, vstd, vstdvar,
+                                  cstd, cal->GetLencal(), smplModel, weighted, smplFlags);
+        ASSERT_NE(s, nullptr) << smplWhere.str();
+        ExpectSoundLists(s, smplWhere.str());
+        ExpectSoundHalfWidth(s->GetStd(), smplWhere.str());
+        ExpectSoundDefined(s->GetR2(), "R2", smplWhere.str());
+        tally.Count(s);
+        if (s->HasAborted() == 0) {
+            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere.str();
+            ExpectFiniteArray(s->GetFung(), s->GetFungNumber(), "Fung", smplWhere.str());
+        } else {
+            EXPECT_EQ(s->GetFung(), nullptr) << smplWhere.str();
+        }
+        FreeDilutionTitrationSmplResult(&s);
+        EXPECT_EQ(s, nullptr);
+        FreeDilutionTitrationCalResult(&cal);
+        EXPECT_EQ(cal, nullptr);
+    }
+    tally.Report("DilutionTitrationSmpl after DilutionTitrationCal");
+}

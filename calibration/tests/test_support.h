@@ -63,4 +63,30 @@ std::vector<std::string> DebugOf(const R* r) {
     return out;
 }
 
+// One record head of a test-output file and its nesting level (0 for the
+// outermost record).
+struct RecordHead {
+    std::string name;
+    int level;
+    bool operator==(const RecordHead& o) const { return name == o.name && level == o.level; }
+};
+inline std::ostream& operator<<(std::ostream& os, const RecordHead& h) { return os << h.name << "@" << h.level; }
+
+// The record heads of a test-output file in order, and the brace depth at its
+// end (0 when every record was closed).
+inline std::vector<RecordHead> RecordHeadsOf(const std::string& content, int& depthAtEnd) {
+    std::vector<RecordHead> heads;
+    int depth = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content.compare(i, 4, "\n {\"") == 0) {
+            const std::size_t end = content.find('"', i + 4);
+            heads.push_back({content.substr(i + 4, end - i - 4), (depth - 1) / 2});
+        }
+        if (content[i] == '{') ++depth;
+        if (content[i] == '}') --depth;
+    }
+    depthAtEnd = depth;
+    return heads;
+}
+
 }  // namespace calibration_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/MessageLists.h"
+#include "evaluation/peaks/CurvedBase.h"
 #include "evaluation/peaks/LimitPoints.h"
 #include "evaluation/peaks/LocalFits.h"
 #include "evaluation/peaks/ResultListGuard.h"
@@ -57,6 +58,27 @@ void TraceList(TDebugList& debug, const char16_t* title, const TResultList* list
     DumpResults(debug, list);
 }
 
+// base = the points of L strictly between from and to, after the point
+// (from, L at from) and before the point (to, L at to). A run's end keeps the
+// end point of L itself.
+void MakeBaseLinePart(TBaseLine& base, const FlatPointList& L, double from, double to) {
+    const int k = L.Count() / 2;
+    int inner = 0;
+    for (int p = 1; p <= k; ++p) inner += Lt(from, L[2 * p - 1]) && Lt(L[2 * p - 1], to);
+    TPoint* points = new TPoint[static_cast<std::size_t>(inner) + 2];
+    int q = 0;
+    points[q++] = TPoint{from, from == L[1] ? L[2] : PolylineValueAt(&L, from)};
+    for (int p = 1; p <= k; ++p) {
+        const double x = L[2 * p - 1];
+        if (Lt(from, x) && Lt(x, to)) points[q++] = TPoint{x, L[2 * p]};
+    }
+    points[q++] = TPoint{to, to == L[-2] ? L[-1] : PolylineValueAt(&L, to)};
+    base.startX = from;
+    base.endX = to;
+    base.functionPointCount = q;
+    base.functionPoints = points;
+}
+
 FlatPointList* NewList(std::initializer_list<double> values) { return new FlatPointList(values); }
 
 FlatPointList* TangentBuilder(BaseLineRun& run) {
@@ -70,14 +92,18 @@ FlatPointList* TangentBuilder(BaseLineRun& run) {
     return NewList({X1, Y1, X2, Y2});
 }
 
+// Manual limits that end before they start, coincide or enclose no point of
+// the curve leave nothing to measure: the peak is dropped (warning 10000)
+// like one whose special base collapsed, instead of failing the later steps.
+bool RefusesManualLimits(BaseLineRun& run) {
+    if (Lt(run.x1, run.x2) && CeilToInt(run.x1) <= FloorToInt(run.x2)) return false;
+    AddMessage(run.messages, trel::kMessageWarning, 10000);
+    run.drop = true;
+    return true;
+}
+
 FlatPointList* StraightBuilder(BaseLineRun& run) {
-    // Manual limits that end before they start, coincide or enclose no point
-    // of the curve leave nothing to measure: the peak is dropped like one
-    // whose special base collapsed, instead of failing the later steps.
-    if (!Lt(run.x1, run.x2) || CeilToInt(run.x1) > FloorToInt(run.x2)) {
-        AddMessage(run.messages, trel::kMessageWarning, 10000);
-        return nullptr;
-    }
+    if (RefusesManualLimits(run)) return nullptr;
     const double v1 = LineValueAt(run.x1, run.x2, run.x1, run.ds0, run.messages);
     const double v2 = LineValueAt(run.x1, run.x2, run.x2, run.ds0, run.messages);
     return NewList({run.x1, v1, run.x2, v2});
@@ -90,10 +116,20 @@ FlatPointList* SpecialBuilder(BaseLineRun& run) {
     return list;
 }
 
-// The curved base lines (types 3 to 6) are not built yet: no list, so BLine
-// shortens the run or falls back to the tangent base line. Their builders
-// take the places of these two.
-FlatPointList* NoCurvedBase(BaseLineRun&) { return nullptr; }
+FlatPointList* CurvedBuilder(BaseLineRun& run) {
+    FlatPointList* list = nullptr;
+    GetCurvedBase(run.type, list, run.context, run.ds0, run.ds1, run.traceFlags, run.messages, run.debug, run.x1,
+                  run.x2, run.y1, run.y2);
+    return list;
+}
+
+FlatPointList* CurvedManualBuilder(BaseLineRun& run) {
+    if (RefusesManualLimits(run)) return nullptr;
+    FlatPointList* list = nullptr;
+    GetCurvedBaseMan(run.context, run.ds0, run.ds1, run.type, run.name, run.substances, run.traceFlags, run.xpeak,
+                     run.ypeak, list, run.messages, run.debug, run.x1, run.x2);
+    return list;
+}
 
 FlatPointList* Build(const std::function<FlatPointList*(BaseLineRun&)>& builder, BaseLineRun& run) {
     return builder ? builder(run) : nullptr;
@@ -157,7 +193,7 @@ double LineValueAt(double x1, double x2, double x, const COneBasedNumericArray<d
 }
 
 const BaseLineBuilders& DefaultBaseLineBuilders() {
-    static const BaseLineBuilders builders{TangentBuilder, StraightBuilder, NoCurvedBase, NoCurvedBase,
+    static const BaseLineBuilders builders{TangentBuilder, StraightBuilder, CurvedBuilder, CurvedManualBuilder,
                                            SpecialBuilder};
     return builders;
 }
@@ -318,6 +354,11 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
                 }
             } else {
                 if (!list) {
+                    // Manual limits the builder refused cost this peak only.
+                    if (run.drop) {
+                        eliminate();
+                        break;
+                    }
                     if (i < j) {
                         shorten();
                         continue;
@@ -359,24 +400,18 @@ void BLineRuns(const BaseLineBuilders& builders, CTrelEvaluation& context,
                 ReleasePoints(r.baseLine);
                 MakeBaseLine(r.baseLine, &L);
             } else {
+                // Each peak gets the part of the run's line between its own
+                // limits (the run's ends for the first and the last peak),
+                // so its points stay in ascending x.
                 for (int k = i; k <= j; ++k) {
                     TResult& r = P[k];
                     r.baseLineType = t;
                     ReleasePoints(r.baseLine);
-                    MakeBaseLine(r.baseLine, &L);
-                    TBaseLine& b = r.baseLine;
-                    b.startX = r.limitXFrontCoarse;
-                    b.endX = r.limitXRearCoarse;
-                    b.functionPoints[0] = TPoint{b.startX, PolylineValueAt(&L, b.startX)};
-                    b.functionPoints[b.functionPointCount - 1] = TPoint{b.endX, PolylineValueAt(&L, b.endX)};
+                    const double from = k == i ? L[1] : r.limitXFrontCoarse;
+                    const double to = k == j ? L[-2] : r.limitXRearCoarse;
+                    MakeBaseLinePart(r.baseLine, L, from, to);
                     FitLocalExtremum(r.peakXCoarse, ds0, r.maxPeakX, r.maxPeakY, messages);
                 }
-                TBaseLine& first = P[i].baseLine;
-                first.startX = L[1];
-                first.functionPoints[0] = TPoint{L[1], L[2]};
-                TBaseLine& last = P[j].baseLine;
-                last.endX = L[-2];
-                last.functionPoints[last.functionPointCount - 1] = TPoint{L[-2], L[-1]};
             }
             if (trace) {
                 TraceText(debug, u"Baseline (points): ");

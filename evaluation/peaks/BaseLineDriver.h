@@ -5,9 +5,9 @@
 // none; a last pass repairs overlapping tangent base lines.
 //
 // The builders are reached through BaseLineBuilders, so that tests can hand
-// BLine scripted builders, and so that the curved base lines (types 3 to 6)
-// plug in at one place: until they exist, their entries build no list and
-// BLine's own fall-back rules apply (tangent base line, warning 10008).
+// BLine scripted builders. A curved base (types 3 to 6) that cannot be built
+// makes BLine shorten the run or fall back to the tangent base line (warning
+// 10008); manual limits that a builder refuses drop the peak instead.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,9 @@ struct BaseLineRun {
     int modeRear;
     double xpeak;          // fitted maximum of the run's reference peak
     double ypeak;
+    // Set by a builder that refuses the run's limits themselves (manual
+    // limits enclosing no point): the peak is dropped without a fall-back.
+    bool drop = false;
 };
 
 // Each builder returns a new flat point list (owned by the caller), or null
@@ -80,9 +83,10 @@ struct BaseLineBuilders {
     std::function<FlatPointList*(BaseLineRun&)> special;
 };
 
-// FindTan, the straight line through the limits (none, with warning 10000,
-// when the limits enclose no point of the curve), GetSpecBase, and for the
-// curved types a builder that finds no base line yet.
+// FindTan, the straight line through the limits, GetCurvedBase,
+// GetCurvedBaseMan and GetSpecBase. The two manual builders (straight and
+// curved) refuse limits that enclose no point of the curve with warning
+// 10000 and drop the peak.
 const BaseLineBuilders& DefaultBaseLineBuilders();
 
 // BLine with the given builders (an empty entry builds no list).

@@ -7,6 +7,7 @@
 
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
+#include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/PeakChain.h"
 #include "evaluation/pipeline/SlotHandOver.h"
@@ -234,7 +235,10 @@ void MapBack(int technique, bool xrev, bool yrev, int K, int n, TResultList* res
         const double k = K;
         auto index = [K](int p) { return (p - 1) / K + 1; };
         auto position = [k](double x) { return (x - 1) / k + 1; };
-        if (results != nullptr) {
+        // The peaks and the smoothed data of DoPSA lie on its own potential
+        // grid, not on the resampled time curve: only its spikes are mapped.
+        const bool onTimeCurve = technique != TechniqueDoPSA;
+        if (onTimeCurve && results != nullptr) {
             for (TResult& r : *results) {
                 r.inflexionXFrontCoarse = index(r.inflexionXFrontCoarse);
                 r.inflexionXRearCoarse = index(r.inflexionXRearCoarse);
@@ -257,7 +261,7 @@ void MapBack(int technique, bool xrev, bool yrev, int K, int n, TResultList* res
         }
         if (spikes != nullptr)
             for (int& p : *spikes) p = index(p);
-        if (smoothed != nullptr) {
+        if (onTimeCurve && smoothed != nullptr) {
             Curve* sampled = new Curve();
             try {
                 sampled->reserve(static_cast<std::size_t>(n));
@@ -330,6 +334,7 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
     if (xrev) {
         start = -ustart;
         MirrorSubstancesX(*work.p);
+        if (technique == TechniqueDoCPVS) MirrorCpvsWindows(*work.p);
     }
     if (yrev) {
         NegateCurve(workCurve);

@@ -257,7 +257,8 @@ TEST_F(BLineTest, RunPeaksCutTheSharedLineAtTheirOwnLimits) {
 }
 
 TEST_F(BLineTest, DefaultBuildersFallBackForCurvedTypes) {
-    // Until the curved builders exist, a curved type gets the tangent base.
+    // The feet sit in the symmetric valleys between the peaks, where the
+    // slopes are equal: no curve can be built, the tangent base stands in.
     fixture.Use(std::vector<Substance>{Subst(u"P", 5)});
     ResultListPtr out = Run(DefaultBaseLineBuilders(), {LimitedPeak(u"P", 100, 80, 120)});
     EXPECT_EQ(fixture.MessageCodes(), std::vector<int>{10008});
