@@ -77,10 +77,13 @@ TEST(SolveLeastSquares, CubicThroughFourPointsRecoversItsCoefficients) {
         for (double t : {c.xs[0], c.xs[1], 5.5, c.xs[2], c.xs[3]}) {
             const double want = ((c.c[0] * t * t * t + c.c[1] * t * t) + c.c[2] * t) + c.c[3];
             const double got = ((x[1] * t * t * t + x[2] * t * t) + x[3] * t) + x[4];
-            if (c.xs[0] < 50 || t > 50) EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << "at " << t;
+            if (c.xs[0] < 50 || t > 50) {
+                EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << "at " << t;
+            }
         }
-        if (c.xs[0] < 50)
+        if (c.xs[0] < 50) {
             for (int k = 0; k < 4; ++k) EXPECT_NEAR(x[k + 1], c.c[k], 1e-9 * (1 + std::fabs(c.c[k]))) << k;
+        }
     }
 }
 
@@ -155,7 +158,9 @@ TEST(OrthogonalizeColumns, FactorsIntoOrthonormalColumnsAndAnUpperTriangle) {
                 double qq = 0;
                 for (int i = 1; i <= c.rows; ++i) qq += Q[i][f] * Q[i][j];
                 EXPECT_NEAR(qq, f == j ? 1.0 : 0.0, 1e-14) << f << "," << j;
-                if (j < f) EXPECT_EQ(R[f][j], 0.0);
+                if (j < f) {
+                    EXPECT_EQ(R[f][j], 0.0);
+                }
             }
         }
         for (int i = 1; i <= c.rows; ++i)
