@@ -14,6 +14,7 @@
 #include "bridge/evaluation/EvaluationObjects.h"
 #include "bridge/shared/AdapterVersion.h"
 #include "bridge/shared/JniSupport.h"
+#include "JvmProcess.h"
 #include "testsupport/LoadedLibrary.h"
 
 namespace {
