@@ -129,6 +129,20 @@ void TwoRuns(CTrelEvaluation& context, int traceFlags, int16_t level1, int16_t p
 
 }  // namespace
 
+bool RefuseNotANumber(const COneBasedNumericArray<double>& y, TMessageList& messages) {
+    // A NaN is no measured value: it would spread through every kernel that
+    // covers it (and lose the peak there) while the call reported success.
+    // +-Infinity is left to the spike removal.
+    const int n = y.Count();
+    for (int i = 1; i <= n; ++i) {
+        if (std::isnan(y[i])) {
+            AddMessage(messages, trel::kMessageError, 20016, {CWide(i)});
+            return true;
+        }
+    }
+    return false;
+}
+
 CBasicString<char16_t> TechniqueName(int technique) {
     if (technique < 1 || technique > 7) return CWide();
     return CWide(kTechniqueNames[technique - 1]);
@@ -288,6 +302,7 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
         AddMessage(messages, trel::kMessageError, 20016);
         return;
     }
+    if (RefuseNotANumber(*y, messages)) return;
     double ustep = uend / (n - 1) - ustart / (n - 1);
     const bool xrev = IsSmaller(ustep, 0.0, 15) != 0;
     const bool yrev = ((options & ReverseYAxisBit) != 0) ? !xrev : xrev;
@@ -524,6 +539,13 @@ void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericA
     if (trace) TraceLine(debug, u"DoSmooth In: ustep=: %s", ustep);
     if (technique < 1 || technique > 7) {
         AddMessage(messages, trel::kMessageError, 20015, {CWide(technique)});
+        return;
+    }
+    if (RefuseNotANumber(*curve, messages)) return;
+    // Spike removal looks at three neighbours; a shorter curve is too short
+    // for any kernel, as Smooth reports for one shorter than its own.
+    if (technique != TechniqueDoCP && technique != TechniqueDoCPVS && curve->Count() < 3) {
+        AddMessage(messages, trel::kMessageError, 20017);
         return;
     }
     const int16_t level = static_cast<int16_t>(preSmoothLevel);

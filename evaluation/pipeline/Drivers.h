@@ -38,8 +38,14 @@ CBasicString<char16_t> BaseLineTypeName(int baseLineType);
 // Whether DoEvalIn lets a substance of this base-line type reach the driver.
 bool BaseLineTypeAllowed(int technique, int baseLineType);
 
+// The input check for NaN of both exports: records {1, 20016, the one-based
+// position of the first NaN} and answers true when y holds one.
+bool RefuseNotANumber(const COneBasedNumericArray<double>& y, TMessageList& messages);
+
 // Checks, normalises the axes, resamples, dispatches and maps back (see
-// DoEval). Never changes its inputs.
+// DoEval). Never changes its inputs. Besides the checks of the technique
+// (20015) and of the count (20016), a NaN in y is refused (20016 with its
+// position).
 void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* y,
               double ustart, double uend, const TSubstanceList* substances, int preSmoothLevel,
               int options, int traceFlags, const COneBasedNumericArray<double>* second,
@@ -86,7 +92,10 @@ void DoTrel(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve
             COneBasedNumericArray<double>*& smoothed, COneBasedNumericArray<int>*& spikes,
             TMessageList& messages, TDebugList& debug, const PeakChainSteps& steps = PeakChainSteps());
 
-// The preprocessing of a technique only (the body of DoSmooth).
+// The preprocessing of a technique only (the body of DoSmooth). After the
+// step (20007) and technique (20015) checks, a NaN in the curve is refused
+// (20016 with its position), and a curve of fewer than 3 points is too short
+// (20017) for every technique that removes spikes.
 void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* curve,
                 double ustep, const COneBasedNumericArray<double>* second, int preSmoothLevel,
                 int traceFlags, COneBasedNumericArray<double>*& smoothed,
