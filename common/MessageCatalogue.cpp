@@ -1,6 +1,8 @@
 #include "common/MessageCatalogue.h"
 
 #include <cerrno>
+#include <mutex>
+#include <shared_mutex>
 #include <unistd.h>
 
 #include "common/InputFile.h"
@@ -10,7 +12,16 @@ namespace trel::common {
 
 namespace {
 
+// Last writer wins: a reload builds its table apart and swaps it in under
+// the exclusive lock; composing a text reads under the shared lock, so a
+// reload on one thread never frees an entry another thread is reading.
 Catalogue g_catalogue;
+std::shared_mutex g_catalogueLock;
+
+void Install(Catalogue& table) {
+    std::unique_lock<std::shared_mutex> lock(g_catalogueLock);
+    g_catalogue.swap(table);
+}
 
 // Reads up to size bytes; fewer only at the end of the file. -1 on an error.
 ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size) {
@@ -29,7 +40,7 @@ ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size) {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; }
 
-bool LoadFrom(const InputFile& file) {
+bool LoadFrom(const InputFile& file, Catalogue& into) {
     if (!file.IsRegular()) return false;
     const int fd = file.get();
 
@@ -56,32 +67,39 @@ bool LoadFrom(const InputFile& file) {
             text.push_back(static_cast<char16_t>(lo | hi << 8));
         }
         rest = SplitLines(text, lines);
-        ParseCatalogueLines(lines);
+        ParseCatalogueLines(lines, into);
         lines.clear();
         if (units < kChunkUnits) break;
     }
     // The last line of a file need not end with a line end.
-    if (!rest.empty()) ParseCatalogueLines({rest});
+    if (!rest.empty()) ParseCatalogueLines({rest}, into);
     return true;
 }
 
 }  // namespace
 
-Catalogue& MessageCatalogue() { return g_catalogue; }
+Catalogue MessageCatalogue() {
+    std::shared_lock<std::shared_mutex> lock(g_catalogueLock);
+    return g_catalogue;
+}
 
 bool LoadMessageCatalogue(const std::string& path) {
-    g_catalogue.clear();
-    if (path.empty()) return false;
-    InputFile file(path);
-    if (file.get() < 0) return false;
+    Catalogue table;
     bool loaded = false;
     try {
-        loaded = LoadFrom(file);
+        if (!path.empty()) {
+            InputFile file(path);
+            if (file.get() >= 0) loaded = LoadFrom(file, table);
+        }
     } catch (...) {
-        g_catalogue.clear();
+        // The catalogue ends empty, as after any failed load.
+        Catalogue none;
+        Install(none);
         throw;
     }
-    if (!loaded) g_catalogue.clear();
+    if (!loaded) table.clear();
+    Install(table);
+    // The old table is released here, outside the lock.
     return loaded;
 }
 
@@ -95,7 +113,7 @@ std::u16string SplitLines(const std::u16string& text, std::vector<std::u16string
     return b < text.size() ? text.substr(b) : std::u16string();
 }
 
-void ParseCatalogueLines(const std::vector<std::u16string>& lines) {
+void ParseCatalogueLines(const std::vector<std::u16string>& lines, Catalogue& into) {
     for (const std::u16string& line : lines) {
         const std::size_t semicolon = line.find(u';');
         if (semicolon == std::u16string::npos || semicolon == 0 || semicolon + 1 == line.size()) continue;
@@ -105,11 +123,12 @@ void ParseCatalogueLines(const std::vector<std::u16string>& lines) {
         if (number == 0) continue;
         CBasicString<char16_t> text(line.substr(semicolon + 1));
         text.Trim();
-        g_catalogue[number] = text;
+        into[number] = text;
     }
 }
 
 CBasicString<char16_t> ComposeMessageText(const MessageRecord& record) {
+    std::shared_lock<std::shared_mutex> lock(g_catalogueLock);
     const auto entry = g_catalogue.find(record.code);
     if (entry == g_catalogue.end()) return CBasicString<char16_t>();
     const std::u16string& text = entry->second;
