@@ -40,6 +40,19 @@ ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size) {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; }
 
+// Appends the complete lines of text to lines, searching for line ends from
+// position from on (text before it holds none), and returns the length of
+// the consumed front: everything up to and including the last line end.
+std::size_t SplitLinesFrom(const std::u16string& text, std::size_t from, std::vector<std::u16string>& lines) {
+    std::size_t b = 0;
+    for (std::size_t a = from; a < text.size(); ++a) {
+        if (!IsLineEnd(text[a])) continue;
+        if (b < a) lines.push_back(text.substr(b, a - b));
+        b = a + 1;
+    }
+    return b;
+}
+
 bool LoadFrom(const InputFile& file, Catalogue& into) {
     if (!file.IsRegular()) return false;
     const int fd = file.get();
@@ -52,27 +65,37 @@ bool LoadFrom(const InputFile& file, Catalogue& into) {
     const bool bigEndian = unit == 0xFFFEu;
 
     unsigned char buffer[kChunkUnits * 2];
+    // The carried rest followed by the units read since; only the units not
+    // yet searched are searched for line ends, and the consumed lines are
+    // cut off the front. A line longer than a chunk is thus carried without
+    // being copied or searched again for every chunk: the cost stays linear
+    // in the size of the file.
     std::u16string rest;
+    std::size_t searched = 0;
     std::vector<std::u16string> lines;
     for (;;) {
         const ssize_t bytes = ReadFully(fd, buffer, sizeof buffer);
         if (bytes < 0) return false;
         const std::size_t units = static_cast<std::size_t>(bytes) / 2;  // a lone last byte is no unit
-        std::u16string text;
-        text.reserve(rest.size() + units);
-        text = rest;
         for (std::size_t i = 0; i < units; ++i) {
             const unsigned lo = buffer[2 * i + (bigEndian ? 1 : 0)];
             const unsigned hi = buffer[2 * i + (bigEndian ? 0 : 1)];
-            text.push_back(static_cast<char16_t>(lo | hi << 8));
+            rest.push_back(static_cast<char16_t>(lo | hi << 8));
         }
-        rest = SplitLines(text, lines);
+        const std::size_t consumed = SplitLinesFrom(rest, searched, lines);
+        // After a line end in this chunk fewer units than a chunk remain, so
+        // cutting the front never copies more than the chunk just read.
+        if (consumed > 0) rest.erase(0, consumed);
+        searched = rest.size();
         ParseCatalogueLines(lines, into);
         lines.clear();
         if (units < kChunkUnits) break;
     }
     // The last line of a file need not end with a line end.
-    if (!rest.empty()) ParseCatalogueLines({rest}, into);
+    if (!rest.empty()) {
+        lines.push_back(std::move(rest));
+        ParseCatalogueLines(lines, into);
+    }
     return true;
 }
 
@@ -104,12 +127,7 @@ bool LoadMessageCatalogue(const std::string& path) {
 }
 
 std::u16string SplitLines(const std::u16string& text, std::vector<std::u16string>& lines) {
-    std::size_t b = 0;
-    for (std::size_t a = 0; a < text.size(); ++a) {
-        if (!IsLineEnd(text[a])) continue;
-        if (b < a) lines.push_back(text.substr(b, a - b));
-        b = a + 1;
-    }
+    const std::size_t b = SplitLinesFrom(text, 0, lines);
     return b < text.size() ? text.substr(b) : std::u16string();
 }
 

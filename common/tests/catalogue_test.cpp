@@ -255,6 +255,42 @@ TEST_F(Catalogue, ReadsAFileOfManyChunks) {
     for (int i = 1; i <= 600; ++i) ASSERT_EQ(Shown(i), u"Text " + trel::platform::WideFromInt(i * 3)) << i;
 }
 
+// A line far longer than a chunk is carried from chunk to chunk. Carrying it
+// by copying and searching the whole rest again for every chunk made the
+// load quadratic (a 4 MB line took 14 s); this 32 MB file took a quarter of
+// an hour and so ran into the test timeout, and now loads in well under one.
+TEST_F(Catalogue, ALineOfManyMegabytesLoadsInLinearTime) {
+    const std::size_t longUnits = std::size_t{16} << 20;
+    struct Case {
+        const char* what;
+        std::u16string before, after;
+        std::size_t entries;
+    } cases[] = {
+        {"the last line, without a line end", u"5;five\r\n", u"", 2},
+        {"a line in the middle", u"", u"\r\n7;seven", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string content = c.before + u"12;";
+        content.append(longUnits, u'x');
+        content += c.after;
+        ASSERT_EQ(Load(Utf16(content)), 1);
+        content.clear();
+        content.shrink_to_fit();
+        const trel::common::Catalogue loaded = trel::common::MessageCatalogue();
+        EXPECT_EQ(loaded.size(), c.entries);
+        ASSERT_EQ(loaded.count(12), 1u);
+        EXPECT_EQ(loaded.at(12).size(), longUnits);
+        EXPECT_EQ(loaded.at(12).find_first_not_of(u'x'), std::u16string::npos);
+        if (!c.before.empty()) {
+            EXPECT_EQ(loaded.at(5), u"five");
+        }
+        if (!c.after.empty()) {
+            EXPECT_EQ(loaded.at(7), u"seven");
+        }
+    }
+}
+
 TEST(SplitLines, ReturnsTheUnfinishedRest) {
     std::vector<std::u16string> lines;
     EXPECT_EQ(trel::common::SplitLines(u"a\r\nb\n\nc", lines), u"c");
