@@ -226,8 +226,18 @@ TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
     }
 }
 
-// +-Infinity is no NaN: it stays a spike, removed and listed.
+// +-Infinity is no NaN: it stays a spike, removed and listed, where spike
+// removal reaches it; at the first point it is refused with its position.
 TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
+    {
+        std::vector<double> y(40, 1.0);
+        y[0] = std::numeric_limits<double>::infinity();
+        EvalResultPtr r = Eval(1, y, 0.0, 0.39);
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"1"}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetResults(), nullptr);
+        EXPECT_EQ(r->GetOutputs(), nullptr);
+    }
     for (double inf : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         std::vector<double> y(40);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = 1.0 + 0.01 * static_cast<double>(i);

@@ -2,6 +2,7 @@
 // independent model of it (data/make_dosmooth_reference.py), its messages,
 // aborted flag and trace lines.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -219,6 +220,46 @@ TEST_F(DoSmoothTest, NotANumberIsRefusedWithItsPosition) {
         EXPECT_EQ(r->HasAborted(), 1);
         EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
         EXPECT_EQ(r->GetSpikes(), nullptr);
+    }
+}
+
+// +-Infinity is removed as a spike where spike removal reaches it (a lone
+// value inside the curve). Where it does not (the first and last two points,
+// two close together) or for DoCP, which removes no spikes, it would spread
+// into the smoothed values of a success: refused with 20016 and the position
+// that is still infinite, the smoothing not run.
+TEST_F(DoSmoothTest, InfinityThatSpikeRemovalLeavesIsRefusedWithItsPosition) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<int> at;  // one-based positions set to +-Infinity
+        std::vector<int> techniques;
+        Messages expected;  // empty: removed as a spike, success
+    } cases[] = {
+        {"inside: a spike", {20}, {1, 2, 5, 6, 7}, {}},
+        {"first point", {1}, {1, 2, 5, 6, 7}, {{1, {u"20016", u"1"}}}},
+        {"second point", {2}, {1, 6}, {{1, {u"20016", u"2"}}}},
+        {"last but one", {39}, {1, 5}, {{1, {u"20016", u"39"}}}},
+        {"last point", {40}, {2, 7}, {{1, {u"20016", u"40"}}}},
+        {"two side by side", {20, 21}, {1}, {{1, {u"20016", u"20"}}}},
+        {"no spike removal", {20}, {4}, {{1, {u"20016", u"20"}}}},
+    };
+    for (const Case& c : cases) {
+        for (int technique : c.techniques) {
+            for (double sign : {1.0, -1.0}) {
+                SCOPED_TRACE(testing::Message() << c.what << " technique " << technique << " sign " << sign);
+                std::vector<double> y = kSmoothCurve;
+                for (int p : c.at) y[static_cast<std::size_t>(p - 1)] = sign * inf;
+                SmoothResultPtr r = Smooth(technique, y, 0.01, 3);
+                EXPECT_EQ(MessagesOf(r.get()), c.expected);
+                EXPECT_EQ(r->HasAborted(), c.expected.empty() ? 0 : 1);
+                if (c.expected.empty()) {
+                    for (double v : SmoothedOf(r.get())) EXPECT_TRUE(std::isfinite(v));
+                    const std::vector<int> spikes = SpikesOf(r.get());
+                    EXPECT_NE(std::find(spikes.begin(), spikes.end(), c.at[0]), spikes.end());
+                }
+            }
+        }
     }
 }
 
