@@ -22,8 +22,12 @@ function(trel_shared_library name)
   add_library(${name} SHARED ${stamp})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_CORE}>" ${A_LIBS})
   target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${A_CORE},INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${A_MAP} -Wl,--no-undefined -Wl,-z,defs)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${A_MAP})
+  # Every symbol must resolve at link time; not so for the fuzz build, where
+  # clang's sanitizer runtime lives in the fuzzing executable.
+  if(NOT TREL_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+  endif()
   set_target_properties(${name} PROPERTIES
     LINK_DEPENDS ${A_MAP}
     BUILD_RPATH "$ORIGIN"
