@@ -70,6 +70,9 @@ void CalibrationCurveIn(const Array& ym, const Array& xcal, const Array& ycal, i
                             NarrowList(ArrayText(ym), ArrayText(xcal), ArrayText(ycal), ModelName(model),
                                        BoolText(weighted)));
 
+    // Refused before any fit: the calibration alone is CalibrationCurveCal.
+    if (ym.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kNoSampleSignal);
+
     WideText windowWarning;
     if (model == CalibrationModel::kLinInt)
         getInterpolation(x, y, ym.Mean(), workingModel, windowWarning, flags, messages);

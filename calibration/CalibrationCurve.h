@@ -15,7 +15,8 @@
 // Calibration and sample in one call. Model 7 fits the straight line of the
 // window around the mean sample signal (its Fung and R2 are the window's).
 // Std = t sqrt(stdm + stdc), undefined without a quantile. The warning text
-// becomes the window's warning followed by the sample step's.
+// becomes the window's warning followed by the sample step's. No sample
+// signal is refused with 20000 before any fit.
 void CalibrationCurveIn(const COneBasedNumericArray<double>& ym, const COneBasedNumericArray<double>& xcal,
                         const COneBasedNumericArray<double>& ycal, int model, bool weighted, int flags,
                         const TQuantileTable& table, double& res, DefinedDouble& Std, DefinedDouble& R2,
@@ -33,7 +34,7 @@ void CalibrationCurveCalIn(const COneBasedNumericArray<double>& xcal, const COne
 
 // The sample alone, from a stored calibration (fit, varc, cov of ncal
 // points; cov may be null). weighted is only recorded. A model outside 1..6
-// is refused with 20001.
+// is refused with 20001, no sample signal with 20000 (by the sample step).
 void CalibrationCurveSmplIn(const COneBasedNumericArray<double>& ym, const COneBasedNumericArray<double>& fit,
                             double varc, const COneBasedNumericMatrix<double>* cov, int ncal, int model,
                             bool weighted, int flags, const TQuantileTable& table, double& res, DefinedDouble& Std,

@@ -85,8 +85,13 @@ constexpr int kNoResultVariance = 10007;
 constexpr int kNoReplicateReadings = 10008;
 
 constexpr int kTooFewDistinctX = 20000;
+// The same number refuses a call without any sample signal, before any fit.
+constexpr int kNoSampleSignal = 20000;
 constexpr int kUnknownModel = 20001;
 constexpr int kNoConvergence = 20002;
+// The same number: a fitted slope that counts as zero at 15 digits, where the
+// concentration or its variance would be divided by it.
+constexpr int kZeroSlope = 20002;
 constexpr int kAllXEqual = 20003;
 constexpr int kSolveFailed = 20004;
 constexpr int kLinintNotStorable = 20005;

@@ -62,6 +62,13 @@ double NewtonTolerance() {
     RaiseCalibrationError(messages, CalibrationMessage::kNoConvergence, {ModelName(model)});
 }
 
+// A slope of (numerically) equal signals, such as 5e-17, would give a finite
+// but meaningless concentration of order 1e16.
+void RefuseZeroSlope(MessageList& messages, int model, double slope) {
+    if (Sign(slope, 15) == 0)
+        RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
+}
+
 }  // namespace
 
 void getx(int model, double y, const Array& fit, double start, int flags, MessageList& messages, double& x) {
@@ -79,9 +86,11 @@ void getx(int model, double y, const Array& fit, double start, int flags, Messag
     const bool ownGuess = AreEqual(start, -1, 15) != 0;
     switch (model) {
         case CalibrationModel::kZeroLin:
+            RefuseZeroSlope(messages, model, fit[1]);
             x = y / fit[1];
             break;
         case CalibrationModel::kLin:
+            RefuseZeroSlope(messages, model, fit[2]);
             x = (y - fit[1]) / fit[2];
             break;
         case CalibrationModel::kZeroQuadr:

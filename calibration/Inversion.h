@@ -22,7 +22,8 @@ double NlinNewtonStep(const COneBasedNumericArray<double>& p, double x, double y
 // test is |y - y(x)| <= |y| 1e-8 (15 digits), made before every step and
 // after the last.
 // Errors (recorded, then thrown as CTrelException): 20001 for a code outside
-// 1..6; 20002 when the stop test is not met within 20 steps, or when x or
+// 1..6; 20002 for a straight line whose slope counts as zero at 15 digits,
+// or when the stop test is not met within 20 steps, or when x or
 // the residual becomes non-finite (a NaN residual would otherwise pass the
 // stop test, and the closed forms give infinity for a zero slope).
 // Test-output record "getx".

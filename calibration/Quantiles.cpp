@@ -1,12 +1,15 @@
 #include "calibration/Quantiles.h"
 
+#include <atomic>
+
 #include "calibration/TrelCalibration.h"
 #include "containers/Power.h"
 
 namespace {
 
-// The confidence level in percent; written only by SetConvidenceLevel.
-int g_convidenceLevel = 68;
+// The confidence level in percent; written only by SetConvidenceLevel. Atomic:
+// a level set while another thread calculates is seen whole, old or new.
+std::atomic<int> g_convidenceLevel{68};
 
 }  // namespace
 
@@ -37,7 +40,7 @@ double GetTQuantile(double nu, const TQuantileTable& table) {
     COneBasedNumericArray<double> v;
     v.reserve(6);
     for (int k : kPowers) v.AppendTo(1.0 / PowerBySquaring(nu, static_cast<unsigned>(k)));
-    return v.DotProduct(table.Row(g_convidenceLevel));
+    return v.DotProduct(table.Row(g_convidenceLevel.load(std::memory_order_relaxed)));
 }
 
 extern "C" bool SetConvidenceLevel(int level) {
@@ -47,8 +50,8 @@ extern "C" bool SetConvidenceLevel(int level) {
     } catch (...) {
         return false;  // out of memory: refused, the level stays
     }
-    g_convidenceLevel = level;
+    g_convidenceLevel.store(level, std::memory_order_relaxed);
     return true;
 }
 
-extern "C" int GetConvidenceLevel() { return g_convidenceLevel; }
+extern "C" int GetConvidenceLevel() { return g_convidenceLevel.load(std::memory_order_relaxed); }

@@ -36,11 +36,17 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
                                        MatrixText(cov), ModelName(model), DoubleText(start)));
 
     const int nm = ym.Count();
-    const double ybar = nm == 0 ? 0.0 : ym.Total() / nm;
+    // Without a sample signal there is nothing to invert: refused instead of
+    // reporting the concentration of the signal 0.
+    if (nm == 0) RaiseCalibrationError(messages, CalibrationMessage::kNoSampleSignal);
+    const double ybar = ym.Total() / nm;
 
     getx(model, ybar, fit, start, flags, messages, x);
 
     const double slope = GetSlope(model, fit, x);
+    // Both variance terms divide by the slope (the gradient and stdm).
+    if (Sign(slope, 15) == 0)
+        RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
     const std::unique_ptr<Array> g = GetXGradient(model, fit, x);
     const int k = ModelParameterCount(model);
     // ncal comes from the caller: wide enough that ncal - k cannot overflow.

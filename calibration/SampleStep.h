@@ -31,7 +31,10 @@
 // degrees of freedom that come out non-finite (a zero slope), and variances
 // that come out negative (a stored covariance that is not positive
 // definite), leave t undefined with warning 10002.
-// Errors of getx pass through; an available varc without a covariance throws
+// Errors (recorded, then thrown as CTrelException): 20000 without any sample
+// signal, before the inversion; 20002 with the model's name when the slope at
+// x counts as zero at 15 digits (both variance terms divide by it). Errors of
+// getx pass through; an available varc without a covariance throws
 // the containers' "invalid pointer" text.
 // Debug line with CalibrationFlags::kTraceCalCrvSmpl; test-output record
 // "CalCrvSmpl".

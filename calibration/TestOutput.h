@@ -16,8 +16,11 @@
 // leaves the routine its tail is not written, and the file ends after the
 // heads and records completed so far.
 //
-// Process-wide and unlocked: calculations with bit 0 set and
-// SetTestOutputPath must not run at the same time on several threads.
+// The path is process-wide; the record is per thread. Each outermost writing
+// call recreates the file when it starts, collects its record (with the
+// nested ones) on its own thread, and writes it whole, under one lock, when it
+// ends. Calls on several threads and SetTestOutputPath may thus run at the
+// same time: the file keeps the whole record of the call that ended last.
 #pragma once
 #include "containers/BasicString.h"
 
@@ -30,18 +33,19 @@ public:
     TestOutputGuard(const TestOutputGuard&) = delete;
     TestOutputGuard& operator=(const TestOutputGuard&) = delete;
 
-    // Records are written: this routine is enabled and a file is open.
+    // Records are written: this routine is enabled and a call of this thread
+    // holds a file.
     bool Writing() const noexcept;
 
     bool enabled;
     bool openedHere = false;  // this routine opened the file
 };
 
-// When enabled and no file is open: creates (or truncates) the file at the
-// stored path; on success the guard owns it. An empty path or a path that
+// When enabled and no call of this thread holds a file: creates (or
+// truncates) the file at the stored path; on success the guard owns it. An empty path or a path that
 // cannot be opened leaves no file open, and the calculation goes on.
 void OpenTestOutput(TestOutputGuard& guard) noexcept;
-// When the guard opened the file: closes it.
+// When the guard opened the file: writes the record whole and closes it.
 void CloseTestOutput(TestOutputGuard& guard) noexcept;
 
 // The head of a record: "{" when the guard opened the file, then
@@ -55,6 +59,6 @@ void WriteTestRecordTail(const TestOutputGuard& guard, const CBasicString<char>&
 // The stored path; a null path is the empty path. Compared exactly (Linux
 // file names are case-sensitive).
 void StoreTestOutputPath(const char16_t* path);
-const CBasicString<char16_t>& TestOutputPath();
+CBasicString<char16_t> TestOutputPath();  // a copy
 
 // SetTestOutputPath is an export, declared in calibration/TrelCalibration.h.

@@ -13,6 +13,12 @@
 // when the count is 0), matrices as a table of row pointers with row and
 // column counts. `weighted` counts as true only when it equals 1. Wide text
 // is UTF-16.
+//
+// Threads: a method call keeps its state to itself, so calls may run on many
+// threads at once. Process-wide, shared by all of them, are only the message
+// catalogue of TrelCommonDLL (InitMessages), the confidence level and the
+// test-output path and file (see the settings below); each is safe to change
+// during calculations, and the last change wins.
 #pragma once
 
 // Relative includes: the installed copy below include/trel/ finds its
@@ -325,13 +331,22 @@ TREL_EXPORT void FreeDilutionTitrationCalResult(DilutionTitrationCalResult** res
 // ---------------------------------------------------------------------------
 // Settings and version.
 
+// Process-wide settings: the confidence level and the test-output path hold
+// for every calculation of the process and every thread; the last setting
+// wins. Both may be changed while other threads calculate: each use of the
+// level sees the old or the new one whole (a calculation that must not see a
+// change in between is not to be raced with it), and each test-output record
+// is written whole.
+
 // Accepts 68, 90, 95 and 99 (percent) and returns true; any other level is
 // refused (false) and leaves the current one. 68 after load.
 TREL_EXPORT bool SetConvidenceLevel(int level);
 TREL_EXPORT int GetConvidenceLevel();
 
 // The file that calculations with bit 0 of their flags write their records
-// to; a null path is the empty path (no file).
+// to; a null path is the empty path (no file). Each outermost such call
+// recreates the file and leaves its whole record in it; with calls on several
+// threads, the record of the call that ended last.
 TREL_EXPORT void SetTestOutputPath(const char16_t* path);
 
 // The file version of this library; 0, 0, 0, 0 when it cannot be read.

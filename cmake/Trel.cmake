@@ -33,8 +33,12 @@ function(trel_shared_library name)
     install(FILES ${PROJECT_SOURCE_DIR}/${header}
       DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trel/${folder} COMPONENT Development)
   endforeach()
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${A_MAP} -Wl,--no-undefined -Wl,-z,defs)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${A_MAP})
+  # Every symbol must resolve at link time; not so for the fuzz build, where
+  # clang's sanitizer runtime lives in the fuzzing executable.
+  if(NOT TREL_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+  endif()
   if(NOT A_EXPORT_NAME)
     set(A_EXPORT_NAME ${name})
   endif()

@@ -1,6 +1,9 @@
 // The process-wide message catalogue: message number -> text, loaded from a
 // UTF-16 catalogue file by InitMessages and read when message records become
-// texts. Not locked: loading must not run while an engine converts messages.
+// texts. A load builds its table apart and swaps it in under a lock that
+// composing a text takes shared: InitMessages may race with the engines'
+// conversions (each message gets the text of the old or of the new table),
+// and the last load wins.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -14,12 +17,12 @@ namespace trel::common {
 
 using Catalogue = std::map<int, CBasicString<char16_t>>;
 
-// The catalogue itself: constructed empty when the library is loaded and
-// destroyed when it is unloaded.
-Catalogue& MessageCatalogue();
+// A copy of the catalogue as it stands (constructed empty when the library is
+// loaded, destroyed when it is unloaded).
+Catalogue MessageCatalogue();
 
-// The body of InitMessages: empties the catalogue, then loads the file (path
-// in UTF-8). True when a regular file was opened and began with a byte-order
+// The body of InitMessages: loads the file (path in UTF-8) into a new table
+// and replaces the catalogue by it. True when a regular file was opened and began with a byte-order
 // mark; on any failure the catalogue is left empty.
 bool LoadMessageCatalogue(const std::string& path);
 
@@ -27,8 +30,8 @@ bool LoadMessageCatalogue(const std::string& path);
 // unit) and returns the unfinished rest after the last line end.
 std::u16string SplitLines(const std::u16string& text, std::vector<std::u16string>& lines);
 
-// Enters the "number;text" lines into the catalogue; other lines are ignored.
-void ParseCatalogueLines(const std::vector<std::u16string>& lines);
+// Enters the "number;text" lines into the table; other lines are ignored.
+void ParseCatalogueLines(const std::vector<std::u16string>& lines, Catalogue& into);
 
 // The catalogue text of the record's number with "$PARAM<i>" replaced by
 // parameter i; the empty text when the number has no entry.

@@ -92,9 +92,13 @@ TREL_EXPORT void FreeCorrelatedData(double** p);
 TREL_EXPORT void FreeString(char16_t** p);
 
 // ---- Messages --------------------------------------------------------------
-// Empties the catalogue and loads the UTF-16 catalogue file at path. Returns 1
-// when a regular file with a byte-order mark was read, else 0 (the catalogue
-// then stays empty).
+// Replaces the catalogue by the UTF-16 catalogue file at path. Returns 1 when
+// a regular file with a byte-order mark was read, else 0 (the catalogue is
+// then empty).
+// Process-wide: one catalogue serves every engine and both bridges, and the
+// last load wins. Safe to call while other threads calculate: a message
+// composed meanwhile gets its text from the old or from the new catalogue,
+// never from a half-loaded one.
 TREL_EXPORT int InitMessages(const char16_t* path);
 // One MessageText per record (null records are skipped), texts composed from
 // the catalogue. An empty (or null) list gives *out = null, *count = 0.

@@ -293,6 +293,89 @@ TEST_F(CurveExports, AnErrorAbortsWithItsNumberTwice) {
     EXPECT_EQ(MessagesOf(solver.get()), (std::vector<Msg>{{1, "20004"}}));
 }
 
+// No sample signal: refused with 20000 (recorded by the body and by the
+// export) before any fit, so even a calibration that the fit would refuse
+// with another number, and the fit's own debug line (bit 15), never appear.
+TEST_F(CurveExports, NoSampleSignalIsRefusedBeforeAnyFit) {
+    const double ignored = 5.0;
+    struct Case {
+        const char* what;
+        Values x, y;
+        int model;
+        const double* ym;  // with the count 0
+    } cases[] = {
+        {"straight line", {1, 2, 3}, {3, 5, 7}, 2, nullptr},
+        {"through the origin, an array of no values", {1, 2, 3}, {3, 5, 7}, 1, &ignored},
+        {"curved", kX, kY, 6, nullptr},
+        {"interpolation over equal x (else 20003)", {2, 2, 2}, {1, 2, 3}, 7, nullptr},
+        {"too few distinct x (else 20000 of the fit)", {1, 1, 1}, {1, 2, 3}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CurvePtr r(CalibrationCurve(c.ym, 0, c.x.data(), static_cast<int>(c.x.size()), c.y.data(),
+                                          static_cast<int>(c.y.size()), c.model, 0, 1 << 15));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{1, "20000"}, {1, "20000"}}));
+        EXPECT_TRUE(DebugOf(r.get()).empty());
+        EXPECT_EQ(r->GetFung(), nullptr);
+        EXPECT_EQ(r->GetStd()->defined, 0);
+    }
+    const double row1[] = {1, 0};
+    const double row2[] = {0, 1};
+    const double* cov[] = {row1, row2};
+    const SmplPtr smpl = Smpl({}, {1, 2}, 0.1, cov, 2, 2, 5, 2);
+    EXPECT_EQ(smpl->HasAborted(), 1);
+    EXPECT_EQ(MessagesOf(smpl.get()), (std::vector<Msg>{{1, "20000"}, {1, "20000"}}));
+    EXPECT_EQ(smpl->GetStd()->defined, 0);
+}
+
+// A slope that counts as zero at 15 digits (magnitude below 1e-14) would be
+// divided by: refused with 20002 naming the model, instead of a result of
+// order 1e16. The boundary itself (1e-14) still gives a result.
+TEST_F(CurveExports, ASlopeThatCountsAsZeroIsRefused) {
+    calibration_test::TempDir dir;
+    const std::string catalogue = dir.File("messages.txt");
+    WriteCatalogue(catalogue, "20002;No result for model $PARAM1\r\n");
+    ASSERT_EQ(InitMessages(calibration_test::Wide(catalogue).c_str()), 1);
+    struct WholeCase {
+        const char* what;
+        Values ym, x, y;
+        int model;
+        const char* name;
+    } whole[] = {
+        {"equal signals, straight line", {0.7, 0.71}, {1, 2, 3, 4, 5}, {0.7, 0.7, 0.7, 0.7, 0.7}, 2, "\"lin\""},
+        {"zero signals through the origin", {0.0, 0.1}, {1, 2, 3}, {0, 0, 0}, 1, "\"0lin\""},
+        {"equal signals in the interpolation window", {0.7}, {1, 2, 3}, {0.7, 0.7, 0.7}, 7, "\"lin\""},
+    };
+    for (const WholeCase& c : whole) {
+        SCOPED_TRACE(c.what);
+        const CurvePtr r = Curve(c.ym, c.x, c.y, c.model, 0);
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{1, std::string("No result for model ") + c.name},
+                                                         {1, "No result for model $PARAM1"}}));
+        EXPECT_EQ(r->GetStd()->defined, 0);
+    }
+    struct StoredCase {
+        Values fit;
+        int model;
+        bool refused;
+    } stored[] = {
+        {{1, 5e-17}, 2, true},  {{1, -9.9e-15}, 2, true}, {{1, 1e-14}, 2, false},
+        {{0.0}, 1, true},       {{2e-14}, 1, false},
+    };
+    for (const StoredCase& c : stored) {
+        SCOPED_TRACE(::testing::Message() << "model " << c.model << " fit " << c.fit.back());
+        const SmplPtr r = Smpl({2.0}, c.fit, -1, nullptr, 0, 0, 5, c.model);
+        EXPECT_EQ(r->HasAborted(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(MessagesOf(r.get())[0].text,
+                      std::string("No result for model ") + (c.model == 1 ? "\"0lin\"" : "\"lin\""));
+        } else {
+            EXPECT_TRUE(std::isfinite(r->GetRes()));
+        }
+    }
+}
+
 TEST_F(CurveExports, EachBodyTracesOnlyWithItsOwnBit) {
     const Values ym{8.6, 8.7};
     EXPECT_TRUE(DebugOf(Curve(ym, kX, kY, 2, 0, (1 << 2) | (1 << 3)).get()).empty());

@@ -522,8 +522,21 @@ TEST_F(CalibrationRobustnessTest, ValuesBeyondTheDoubleRangeAreNotReportedAsDefi
         EXPECT_EQ(r->GetFitNumber(), 0);
         FreeCalibrationCurveCalResult(&r);
     }
-    for (double unit : {1e-300, 1e300}) {
-        SCOPED_TRACE(::testing::Message() << "signals in units of " << unit);
+    {
+        // A slope of order 1e-300 counts as zero at 15 digits: refused, not
+        // divided by.
+        const double x[] = {1, 2, 3, 4, 5};
+        const double y[] = {1.1e-300, 1.9e-300, 3.2e-300, 3.9e-300, 5.1e-300};
+        const double ym[] = {2.5e-300, 2.6e-300};
+        CalibrationCurveResult* r = CalibrationCurve(ym, 2, x, 5, y, 5, 2, 0, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetFung(), nullptr);
+        FreeCalibrationCurveResult(&r);
+    }
+    {
+        SCOPED_TRACE("signals in units of 1e300");
+        const double unit = 1e300;
         const double x[] = {1, 2, 3, 4, 5};
         const double y[] = {1.1 * unit, 1.9 * unit, 3.2 * unit, 3.9 * unit, 5.1 * unit};
         const double ym[] = {2.5 * unit, 2.6 * unit};

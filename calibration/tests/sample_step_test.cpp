@@ -135,11 +135,12 @@ TEST_F(SampleStep, NoVarianceLeavesTheQuantileUndefined) {
     EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{0, 10002, {}}}));
 }
 
-TEST_F(SampleStep, NoSampleSignalsInvertAtZero) {
+// Inverting at the signal 0 would report a concentration nobody measured.
+TEST_F(SampleStep, NoSampleSignalIsRefused) {
     BodyCall call;
-    const Step s = RunStored(call, 2, Array{}, Array{-1, 2}, -1, nullptr, CalibrationModel::kLin);
-    EXPECT_EQ(s.x, 0.5);
-    EXPECT_EQ(s.t.defined, 0);
+    EXPECT_EQ(ThrownNumber([&] { RunStored(call, 2, Array{}, Array{-1, 2}, -1, nullptr, CalibrationModel::kLin); }),
+              20000);
+    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20000, {}}}));
 }
 
 TEST_F(SampleStep, ANegativeConcentrationAtFifteenDigitsIsWarned) {
@@ -225,17 +226,18 @@ TEST_F(SampleStep, AvailableVarianceWithoutCovarianceIsTheContainersText) {
 
 // y = 2x - x^2 has its maximum 1 at x = 1: the slope there is 0 and the
 // variances infinite, so no half-width can be given.
-TEST_F(SampleStep, ZeroSlopeGivesNoHalfWidth) {
+// 2x - x^2 has slope 0 at its vertex x = 1: both variance terms would divide
+// by it, so no concentration is reported.
+TEST_F(SampleStep, ZeroSlopeAtTheSampleIsRefused) {
     const Matrix cov = MatrixOf({{0.5, -0.1}, {-0.1, 0.05}});
     BodyCall call;
     Step s;
-    CalCrvSmpl(6, Array{0.9, 1.1}, call.table, Array{2, -1}, 0.01, &cov, CalibrationModel::kZeroQuadr, 1, 0, s.x,
-               s.stdm, s.stdc, s.t, s.warning, call.messages, call.debug);
-    EXPECT_EQ(s.x, 1);
-    EXPECT_EQ(s.t.defined, 0);
-    EXPECT_EQ(s.Std().defined, 0);
-    EXPECT_EQ(Utf8(s.warning), "No variance available. ");
-    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{0, 10002, {}}}));
+    EXPECT_EQ(ThrownNumber([&] {
+                  CalCrvSmpl(6, Array{0.9, 1.1}, call.table, Array{2, -1}, 0.01, &cov, CalibrationModel::kZeroQuadr,
+                             1, 0, s.x, s.stdm, s.stdc, s.t, s.warning, call.messages, call.debug);
+              }),
+              20002);
+    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20002, {"\"0quadr\""}}}));
 }
 
 TEST_F(SampleStep, ErrorsOfTheInversionPassThrough) {

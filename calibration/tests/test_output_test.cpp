@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "calibration/TestOutput.h"
 #include "calibration/TrelCalibration.h"
@@ -189,6 +191,55 @@ TEST_F(TestOutputTest, OnlyTheOpenerClosesTheFile) {
     EXPECT_TRUE(outer.Writing());
     CloseTestOutput(outer);
     EXPECT_FALSE(outer.Writing());
+    EXPECT_TRUE(NoFileOpen());
+}
+
+// A file held by a call on one thread is not another thread's: each thread's
+// outermost call opens (and frames) its own record.
+TEST_F(TestOutputTest, AFileOpenOnAnotherThreadIsNotThisThreads) {
+    UsePath(m_dir.File("out.txt"));
+    TestOutputGuard outer(1);
+    OpenTestOutput(outer);
+    ASSERT_TRUE(outer.Writing());
+    bool otherSawNone = false, otherOpened = false;
+    std::thread([&] {
+        otherSawNone = NoFileOpen();
+        TestOutputGuard own(1);
+        OpenTestOutput(own);
+        otherOpened = own.openedHere;
+    }).join();
+    EXPECT_TRUE(otherSawNone);
+    EXPECT_TRUE(otherOpened);
+    EXPECT_TRUE(outer.Writing());
+    CloseTestOutput(outer);
+}
+
+// Writing calls on four threads while the path is set again and again: no
+// file is shared or closed twice, and the file ends with exactly the whole
+// record of one call (the one that ended last), mixed with no other.
+TEST_F(TestOutputTest, CallsOnSeveralThreadsLeaveOneWholeRecord) {
+    UsePath(m_dir.File("out.txt"));
+    const std::u16string path = Wide(m_path);
+    auto expected = [](int t) {
+        const std::string n = std::to_string(t);
+        return "{\n {\"R" + n + "\",\nI" + n + ",{\n {\"G" + n + "\",\ni,{},\ns}\n,},\nS" + n + "}\n}";
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string n = std::to_string(t);
+            for (int i = 0; i < 200; ++i) {
+                Routine(1, ("R" + n).c_str(), ("I" + n).c_str(), ("S" + n).c_str(),
+                        [&] { Leaf(1, ("G" + n).c_str(), "i", "s"); });
+                if (t == 0) SetTestOutputPath(path.c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const std::string last = Content();
+    bool whole = false;
+    for (int t = 0; t < 4; ++t) whole = whole || last == expected(t);
+    EXPECT_TRUE(whole) << last;
     EXPECT_TRUE(NoFileOpen());
 }
 

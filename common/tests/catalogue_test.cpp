@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/MessageCatalogue.h"
@@ -14,6 +16,7 @@
 #include "common/TrelCommonDLL.h"
 #include "platform/wide_text.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Utf16File.h"
 
 namespace {
 
@@ -252,6 +255,42 @@ TEST_F(Catalogue, ReadsAFileOfManyChunks) {
     for (int i = 1; i <= 600; ++i) ASSERT_EQ(Shown(i), u"Text " + trel::platform::WideFromInt(i * 3)) << i;
 }
 
+// A line far longer than a chunk is carried from chunk to chunk. Carrying it
+// by copying and searching the whole rest again for every chunk made the
+// load quadratic (a 4 MB line took 14 s); this 32 MB file took a quarter of
+// an hour and so ran into the test timeout, and now loads in well under one.
+TEST_F(Catalogue, ALineOfManyMegabytesLoadsInLinearTime) {
+    const std::size_t longUnits = std::size_t{16} << 20;
+    struct Case {
+        const char* what;
+        std::u16string before, after;
+        std::size_t entries;
+    } cases[] = {
+        {"the last line, without a line end", u"5;five\r\n", u"", 2},
+        {"a line in the middle", u"", u"\r\n7;seven", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string content = c.before + u"12;";
+        content.append(longUnits, u'x');
+        content += c.after;
+        ASSERT_EQ(Load(Utf16(content)), 1);
+        content.clear();
+        content.shrink_to_fit();
+        const trel::common::Catalogue loaded = trel::common::MessageCatalogue();
+        EXPECT_EQ(loaded.size(), c.entries);
+        ASSERT_EQ(loaded.count(12), 1u);
+        EXPECT_EQ(loaded.at(12).size(), longUnits);
+        EXPECT_EQ(loaded.at(12).find_first_not_of(u'x'), std::u16string::npos);
+        if (!c.before.empty()) {
+            EXPECT_EQ(loaded.at(5), u"five");
+        }
+        if (!c.after.empty()) {
+            EXPECT_EQ(loaded.at(7), u"seven");
+        }
+    }
+}
+
 TEST(SplitLines, ReturnsTheUnfinishedRest) {
     std::vector<std::u16string> lines;
     EXPECT_EQ(trel::common::SplitLines(u"a\r\nb\n\nc", lines), u"c");
@@ -290,6 +329,74 @@ TEST_F(Composition, MissingParametersAreEmpty) {
     EXPECT_EQ(trel::common::ComposeMessageText(negative), u"[$PARAM1][$PARAM2]");
     // A text that becomes empty shows the number.
     EXPECT_EQ(Shown(2, {u""}), u"2");
+}
+
+}  // namespace
+
+namespace {
+
+// Two loaders replace the catalogue over and over while four threads compose
+// texts: every text comes whole from one of the two catalogues (a reload
+// never frees an entry while a text is being composed, and never shows a
+// half-loaded table), and the last load wins.
+TEST(CatalogueUnderThreads, ReloadsRacingWithTextsGiveOneCatalogueOrTheOther) {
+    trel::testing::TempDir dir;
+    const std::string first = dir.File("first.txt");
+    const std::string second = dir.File("second.txt");
+    // Many entries, so that a load takes long enough to overlap the readers.
+    std::u16string a, b;
+    for (int n = 1; n <= 400; ++n) {
+        a += Utf8ToUtf16(std::to_string(n) + ";first $PARAM1 of " + std::to_string(n) + "\r\n");
+        b += Utf8ToUtf16(std::to_string(n) + ";second $PARAM1 of " + std::to_string(n) + "\n");
+    }
+    ASSERT_TRUE(trel::testing::WriteUtf16File(first, a));
+    ASSERT_TRUE(trel::testing::WriteUtf16File(second, b));
+    const std::u16string firstPath = Utf8ToUtf16(first), secondPath = Utf8ToUtf16(second);
+    ASSERT_EQ(InitMessages(firstPath.c_str()), 1);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int loader = 0; loader < 2; ++loader) {
+        threads.emplace_back([&, loader] {
+            for (int i = 0; i < 60; ++i)
+                if (InitMessages(((i + loader) % 2 == 0 ? firstPath : secondPath).c_str()) != 1) ++wrong;
+        });
+    }
+    for (int reader = 0; reader < 4; ++reader) {
+        threads.emplace_back([&, reader] {
+            for (int i = 0; !stop.load() || i < 200; ++i) {
+                const int code = 1 + (i * 7 + reader) % 400;
+                MessageList list;
+                AddMessage(list, trel::kMessageWarning, code, {CBasicString<char16_t>(u"x")});
+                AddMessage(list, trel::kMessageError, code, {CBasicString<char16_t>(u"y")});
+                MessageText* texts = nullptr;
+                int count = 0;
+                VectorToArrayMessage(&list, &texts, &count);
+                const std::string tail = " of " + std::to_string(code);
+                for (int k = 0; k < count; ++k) {
+                    const std::string shown = trel::platform::Utf16ToUtf8(texts[k].text);
+                    const std::string p = k == 0 ? "x" : "y";
+                    if (shown != "first " + p + tail && shown != "second " + p + tail) ++wrong;
+                }
+                if (count != 2) ++wrong;
+                FreeMessages(&texts, count);
+                MessageList* owned = new MessageList(std::move(list));
+                ReleaseMessageVector(&owned);
+            }
+        });
+    }
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    for (std::size_t t = 2; t < threads.size(); ++t) threads[t].join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Last writer wins, also for a failed load: it leaves the catalogue empty.
+    ASSERT_EQ(InitMessages(secondPath.c_str()), 1);
+    EXPECT_EQ(Shown(7, {u"z"}), u"second z of 7");
+    EXPECT_EQ(InitMessages(u""), 0);
+    EXPECT_EQ(Shown(7, {u"z"}), u"7");
 }
 
 }  // namespace

@@ -157,6 +157,12 @@ DoEvalResult* DoEvalFrame(int technique, const double* y, int n, double ustart, 
         CTrelEvaluation context;
         inputs.y = CopyInput(y, n);
         inputs.second = CopyInput(second, nSecond);
+        // A negative count is no substance list at all: refused like a curve
+        // that is not there, instead of evaluating nothing as a success.
+        if (nSubstances < 0) {
+            AddMessage(*lists.messages, trel::kMessageError, 20016);
+            return;
+        }
         ConvertSubstancesIn(substances, nSubstances, peaks.substances);
         DoEvalIn(context, technique, inputs.y, ustart, uend, peaks.substances, preSmoothLevel,
                  options, traceFlags, inputs.second, peaks.results, peaks.outputs, curves.smoothed,

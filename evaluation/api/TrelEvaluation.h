@@ -7,6 +7,11 @@
 // text and point array it points to. The records are plain structures: the
 // bridge compiles these same declarations, so field order and widths are the
 // interface.
+//
+// Threads: DoEval and DoSmooth keep their state to themselves and may run on
+// many threads at once. The one process-wide thing they use is the message
+// catalogue of TrelCommonDLL, read when their messages become texts;
+// InitMessages may replace it meanwhile (see TrelCommonDLL.h).
 #pragma once
 
 // Relative includes: the installed copy below include/trel/ finds its

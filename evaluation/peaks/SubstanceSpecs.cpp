@@ -111,12 +111,15 @@ void GetSubSpecs(CTrelEvaluation& context, const TSubstanceList* substances, int
         if (source.slope2Set != 0) s.slope2 = source.slope2 * ustep;
 
         // Fused ions share one base line, so each must name a substance of
-        // the same base-line type. An unknown name ends the conversion
-        // without a message (GetSubsProp's debug line only).
+        // the same base-line type. An unknown name ends the conversion with
+        // an error that names the substance and the name: evaluating without
+        // it would place base lines the caller did not ask for.
         const int fusedCount = source.fusedIons == nullptr ? 0 : source.fusedIonCount;
         for (int k = 0; k < fusedCount; ++k) {
             const int j = GetSubsProp(debug, substances, source.fusedIons[k]);
             if (j == SubstanceNotFound) {
+                AddMessage(messages, trel::kMessageError, UnknownFusedIonMessage,
+                           {CBasicString<char16_t>(source.name), CBasicString<char16_t>(source.fusedIons[k])});
                 converted = false;
                 break;
             }

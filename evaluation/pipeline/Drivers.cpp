@@ -107,6 +107,9 @@ void TwoRuns(CTrelEvaluation& context, int traceFlags, int16_t level1, int16_t p
              int16_t level2, int16_t passes2, const Curve* work, Curve*& smoothed,
              Positions*& spikes, TMessageList& messages, TDebugList& debug, double ustep) {
     SmoothRun(context, traceFlags, level1, passes1, work, smoothed, spikes, messages, debug, ustep);
+    // The first run refused the curve (a value spike removal left infinite):
+    // the second would only refuse it again.
+    if (smoothed != nullptr && FirstNonFinite(*smoothed, true) != 0) return;
     OwnedCurve first;
     first.p = smoothed;
     smoothed = nullptr;
@@ -129,6 +132,24 @@ void TwoRuns(CTrelEvaluation& context, int traceFlags, int16_t level1, int16_t p
 }
 
 }  // namespace
+
+int FirstNonFinite(const COneBasedNumericArray<double>& y, bool infinityToo) {
+    const int n = y.Count();
+    for (int i = 1; i <= n; ++i) {
+        if (std::isnan(y[i]) || (infinityToo && std::isinf(y[i]))) return i;
+    }
+    return 0;
+}
+
+bool RefuseNotANumber(const COneBasedNumericArray<double>& y, TMessageList& messages, bool infinityToo) {
+    // A NaN is no measured value: it would spread through every kernel that
+    // covers it (and lose the peak there) while the call reported success.
+    // +-Infinity is left to the spike removal unless the caller says so.
+    const int at = FirstNonFinite(y, infinityToo);
+    if (at == 0) return false;
+    AddMessage(messages, trel::kMessageError, 20016, {CWide(at)});
+    return true;
+}
 
 CBasicString<char16_t> TechniqueName(int technique) {
     if (technique < 1 || technique > 7) return CWide();
@@ -292,6 +313,8 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
         AddMessage(messages, trel::kMessageError, 20016);
         return;
     }
+    // DoCP removes no spikes: an infinite value is refused like NaN.
+    if (RefuseNotANumber(*y, messages, technique == TechniqueDoCP)) return;
     double ustep = uend / (n - 1) - ustart / (n - 1);
     const bool xrev = IsSmaller(ustep, 0.0, 15) != 0;
     const bool yrev = ((options & ReverseYAxisBit) != 0) ? !xrev : xrev;
@@ -391,6 +414,14 @@ void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int
             TraceText(debug, u"Spikes:");
             for (int p : *spikes) TraceLine(debug, u"Spike at: %s", p);
         }
+    }
+    // An infinite value that spike removal did not take out (at the first or
+    // last two points, or next to another one) would spread through every
+    // kernel over it: refused with its position, the curve handed back as it
+    // stands and no derivative, so that the caller stops.
+    if (RefuseNotANumber(stage.p != nullptr ? *stage.p : work, messages, true)) {
+        AssginInFreeOut(context, ds0, stage.p, &work);
+        return;
     }
     if (preSmoothLevel > 0) {
         if (Tracing(traceFlags)) TraceText(debug, u"Next: PreSmooth");
@@ -529,6 +560,14 @@ void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericA
     if (trace) TraceLine(debug, u"DoSmooth In: ustep=: %s", ustep);
     if (technique < 1 || technique > 7) {
         AddMessage(messages, trel::kMessageError, 20015, {CWide(technique)});
+        return;
+    }
+    // DoCP removes no spikes: an infinite value is refused like NaN.
+    if (RefuseNotANumber(*curve, messages, technique == TechniqueDoCP)) return;
+    // Spike removal looks at three neighbours; a shorter curve is too short
+    // for any kernel, as Smooth reports for one shorter than its own.
+    if (technique != TechniqueDoCP && technique != TechniqueDoCPVS && curve->Count() < 3) {
+        AddMessage(messages, trel::kMessageError, 20017);
         return;
     }
     const int16_t level = static_cast<int16_t>(preSmoothLevel);

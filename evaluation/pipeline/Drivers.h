@@ -38,8 +38,20 @@ CBasicString<char16_t> BaseLineTypeName(int baseLineType);
 // Whether DoEvalIn lets a substance of this base-line type reach the driver.
 bool BaseLineTypeAllowed(int technique, int baseLineType);
 
+// The one-based position of the first NaN (or, with infinityToo, the first
+// NaN or +-Infinity) of y; 0 when there is none.
+int FirstNonFinite(const COneBasedNumericArray<double>& y, bool infinityToo);
+
+// The input check for NaN of both exports: records {1, 20016, the one-based
+// position of the first NaN} and answers true when y holds one; with
+// infinityToo the same for +-Infinity (which spike removal takes out only
+// where it is a lone spike inside the curve).
+bool RefuseNotANumber(const COneBasedNumericArray<double>& y, TMessageList& messages, bool infinityToo = false);
+
 // Checks, normalises the axes, resamples, dispatches and maps back (see
-// DoEval). Never changes its inputs.
+// DoEval). Never changes its inputs. Besides the checks of the technique
+// (20015) and of the count (20016), a NaN in y is refused (20016 with its
+// position).
 void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* y,
               double ustart, double uend, const TSubstanceList* substances, int preSmoothLevel,
               int options, int traceFlags, const COneBasedNumericArray<double>* second,
@@ -64,7 +76,9 @@ void MapBack(int technique, bool xrev, bool yrev, int K, int n, TResultList* res
 // Spike removal, pre-smoothing and smoothPasses smoothing passes of curve
 // (which is not changed). ds0 receives the smoothed curve (a copy of the
 // last stage, or of the curve), ds1 the derivative of the last pass, spikes
-// the positions removed (when removeSpikes).
+// the positions removed (when removeSpikes). A value that is still not finite
+// after spike removal records {1, 20016, its position}; ds0 then receives the
+// curve as it stands and ds1 stays null.
 void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int16_t preSmoothLevel,
                 int16_t smoothPasses, const COneBasedNumericArray<double>* curve,
                 COneBasedNumericArray<double>*& ds0, COneBasedNumericArray<double>*& ds1,
@@ -86,7 +100,12 @@ void DoTrel(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve
             COneBasedNumericArray<double>*& smoothed, COneBasedNumericArray<int>*& spikes,
             TMessageList& messages, TDebugList& debug, const PeakChainSteps& steps = PeakChainSteps());
 
-// The preprocessing of a technique only (the body of DoSmooth).
+// The preprocessing of a technique only (the body of DoSmooth). After the
+// step (20007) and technique (20015) checks, a NaN in the curve is refused
+// (20016 with its position), and a curve of fewer than 3 points is too short
+// (20017) for every technique that removes spikes. DoCP refuses +-Infinity
+// too; the other techniques refuse it in Preprocess when spike removal left
+// it.
 void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericArray<double>* curve,
                 double ustep, const COneBasedNumericArray<double>* second, int preSmoothLevel,
                 int traceFlags, COneBasedNumericArray<double>*& smoothed,

@@ -13,9 +13,14 @@
 #include "evaluation/api/EvaluationRecords.h"
 #include "evaluation/pipeline/EvaluationContext.h"
 
+// The error of a fused-ion name that names no substance of the list; its two
+// parameters are the substance's name and the unknown name.
+const int UnknownFusedIonMessage = 20018;
+
 // Converts a copy of the substances (x units) to index units of a curve of
 // len points. out is written only when the conversion succeeds; on a fused-ion
-// failure it stays null (20003 recorded, or silently for an unknown name).
+// failure it stays null (20003 recorded for a name of another base-line type,
+// UnknownFusedIonMessage for a name of no substance): nothing is evaluated.
 void GetSubSpecs(CTrelEvaluation& context, const TSubstanceList* substances, int len,
                  int traceFlags, TSubstanceList*& out, TMessageList& messages, TDebugList& debug,
                  double ustart, double ustep);

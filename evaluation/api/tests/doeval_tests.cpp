@@ -3,6 +3,7 @@
 // turned into messages.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ const int ReverseYAxisOption = 1;
 class DoEvalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadParameterCatalogue({10001, 20002, 20003, 20013, 20015, 20016, 20017, 30000, 30001}));
+        ASSERT_TRUE(LoadParameterCatalogue({10001, 20002, 20003, 20013, 20015, 20016, 20017, 20018, 30000, 30001}));
     }
 
     EvalResultPtr Eval(int technique, const std::vector<double>& y, double ustart, double uend,
@@ -183,6 +184,89 @@ TEST_F(DoEvalTest, MissingOrNegativeCountIsAnEmptyCurve) {
         EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}})) << c.n;
         ExpectNoValueArrays(r.get());
     }
+}
+
+// A NaN would spread through every kernel over it and lose the peak there:
+// refused with 20016 naming the one-based position of the first NaN, for
+// every technique, before anything is evaluated. The technique and the count
+// are checked first.
+TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<int> at;  // one-based positions set to NaN; empty: all of them
+        int technique;
+        int points;
+        Messages expected;
+    } cases[] = {
+        {"first point", {1}, 1, 11, {{1, {u"20016", u"1"}}}},
+        {"middle, two of them", {6, 9}, 1, 11, {{1, {u"20016", u"6"}}}},
+        {"last point, falling axis", {11}, 2, 11, {{1, {u"20016", u"11"}}}},
+        {"all of them", {}, 5, 11, {{1, {u"20016", u"1"}}}},
+        {"technique outside 1..7 first", {3}, 8, 11, {{1, {u"20015", u"8"}}}},
+        {"too few points first", {3}, 1, 4, {{1, {u"20016"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y = SpikedCurve();
+        y.resize(static_cast<std::size_t>(c.points));
+        if (c.at.empty())
+            std::fill(y.begin(), y.end(), nan);
+        for (int p : c.at) y[static_cast<std::size_t>(p - 1)] = nan;
+        for (int technique : {c.technique, c.technique == 1 ? 4 : c.technique, c.technique == 1 ? 7 : c.technique}) {
+            SCOPED_TRACE(technique);
+            const bool falling = c.technique == 2;
+            EvalResultPtr r = Eval(technique, y, falling ? 0.5 : 0.0, falling ? 0.0 : 0.5);
+            Messages expected = c.expected;
+            if (c.technique == 8) expected = {{1, {u"20015", u"8"}}};
+            EXPECT_EQ(MessagesOf(r.get()), expected);
+            EXPECT_EQ(r->HasAborted(), 1);
+            ExpectNoValueArrays(r.get());
+        }
+    }
+}
+
+// +-Infinity is no NaN: it stays a spike, removed and listed, where spike
+// removal reaches it; at the first point it is refused with its position.
+TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
+    {
+        std::vector<double> y(40, 1.0);
+        y[0] = std::numeric_limits<double>::infinity();
+        EvalResultPtr r = Eval(1, y, 0.0, 0.39);
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"1"}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetResults(), nullptr);
+        EXPECT_EQ(r->GetOutputs(), nullptr);
+    }
+    for (double inf : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        std::vector<double> y(40);
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] = 1.0 + 0.01 * static_cast<double>(i);
+        y[19] = inf;
+        EvalResultPtr r = Eval(1, y, 0.0, 0.39);
+        EXPECT_EQ(r->HasAborted(), 0);
+        const std::vector<int> spikes = SpikesOf(r.get());
+        EXPECT_NE(std::find(spikes.begin(), spikes.end(), 20), spikes.end());
+        for (int i = 0; i < r->GetSmoothedDataNumber(); ++i) EXPECT_TRUE(std::isfinite(r->GetSmoothedData()[i])) << i;
+    }
+}
+
+// A negative substance count with an array is no list: refused like a missing
+// curve, not evaluated as an empty success. A null array with a count stays
+// an empty list.
+TEST_F(DoEvalTest, NegativeSubstanceCountIsRefused) {
+    substances.Add(u"Pb", 1);
+    const std::vector<double> y = SpikedCurve();
+    for (int count : {-1, -1000}) {
+        for (TSubstance* array : {substances.data(), static_cast<TSubstance*>(nullptr)}) {
+            SCOPED_TRACE(::testing::Message() << count << (array == nullptr ? " null" : " array"));
+            EvalResultPtr r(DoEval(1, y.data(), static_cast<int>(y.size()), 0.0, 0.5, array, count, nullptr, 0, 0, 0, 0));
+            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}}));
+            EXPECT_EQ(r->HasAborted(), 1);
+            ExpectNoValueArrays(r.get());
+        }
+    }
+    EvalResultPtr empty(DoEval(1, y.data(), static_cast<int>(y.size()), 0.0, 0.5, nullptr, 2, nullptr, 0, 0, 0, 0));
+    EXPECT_EQ(empty->HasAborted(), 0);
 }
 
 TEST_F(DoEvalTest, BaseLineTypeNotAllowedIsAWarningThatStopsTheEvaluation) {
@@ -340,14 +424,15 @@ TEST_F(DoEvalTest, SubstancesThatCannotBeConvertedEndTheEvaluationAfterTheSmooth
         Messages expected;
         bool curves;  // smoothed data and spikes returned
     } cases[] = {
-        // A fused ion that names no substance: no list, no message.
-        {"unknown fused ion", u"Xx", 1, 0, {}, true},
+        // A fused ion that names no substance: no list, and an error that
+        // names the substance and the unknown name.
+        {"unknown fused ion", u"Xx", 1, 0, {{1, {u"20018", u"Pb", u"Xx"}}}, true},
         // A fused ion of another base-line type: 20003.
         {"other type", u"Cd", 3, 0, {{1, {u"20003"}}}, true},
         // The trace of the conversion dumps the missing list: the throw ends
         // the call, and the curves already in the slots are released.
         {"traced", u"Xx", 1, traceGetSubSpecs,
-         {{1, {u"30000", u"COneBasedArray::Count() invalid pointer"}}}, false},
+         {{1, {u"20018", u"Pb", u"Xx"}}, {1, {u"30000", u"COneBasedArray::Count() invalid pointer"}}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,9 @@
 // DoSmooth end to end: the preprocessing of each technique against an
 // independent model of it (data/make_dosmooth_reference.py), its messages,
 // aborted flag and trace lines.
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,7 @@ const int kDriversOnly = 0x400;  // a trace word above 0 that no single step rea
 
 class DoSmoothTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({20007, 20015, 20017, 30000, 30001})); }
+    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({20007, 20015, 20016, 20017, 30000, 30001})); }
 
     static SmoothResultPtr Smooth(int technique, const std::vector<double>& y, double ustep, int level,
                                   int traceFlags = 0, const std::vector<double>& second = {}) {
@@ -168,16 +171,96 @@ TEST_F(DoSmoothTest, ShortCurveRecords20017AndReturnsTheCleanedCurve) {
     EXPECT_EQ(MessagesOf(twice.get()), (Messages{{1, {u"20017"}}, {1, {u"20017"}}}));
 }
 
-TEST_F(DoSmoothTest, ContainerTextThrownInsideBecomes30000WithThatText) {
-    // Spike removal needs three points; what it throws ends the call.
-    SmoothResultPtr r = Smooth(1, {1.0, 2.0}, 0.01, 0, kDriversOnly);
-    EXPECT_EQ(MessagesOf(r.get()),
-              (Messages{{1, {u"30000", u"COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range"}}}));
-    EXPECT_EQ(r->HasAborted(), 1);
-    EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
-    EXPECT_EQ(r->GetSpikes(), nullptr);
-    // The lines written before the throw are kept.
-    EXPECT_EQ(DebugOf(r.get()), (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002", u"Next: SpikeElim"}));
+// Spike removal looks at three neighbours: a shorter curve is refused as too
+// short (20017, once) by every technique that removes spikes, instead of
+// ending in the containers' index text. DoCP (no spike removal) keeps it.
+TEST_F(DoSmoothTest, CurveOfFewerThanThreePointsIsTooShort) {
+    for (int technique : {1, 2, 5, 6, 7}) {
+        for (const std::vector<double>& y : {std::vector<double>{}, {1.0}, {1.0, 2.0}}) {
+            SCOPED_TRACE(testing::Message() << "technique " << technique << " points " << y.size());
+            SmoothResultPtr r = Smooth(technique, y, 0.01, 0, kDriversOnly);
+            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20017"}}}));
+            EXPECT_EQ(r->HasAborted(), 1);
+            EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
+            EXPECT_EQ(r->GetSpikes(), nullptr);
+            EXPECT_EQ(DebugOf(r.get()), (Strings{u"DoSmooth In: ustep=: 1.000000000000000e-002"}));
+        }
+    }
+    SmoothResultPtr cp = Smooth(4, {1.0, 2.0}, 0.01, 0);
+    EXPECT_EQ(cp->GetMessagesNumber(), 0);
+    EXPECT_EQ(SmoothedOf(cp.get()), (std::vector<double>{1.0, 2.0}));
+}
+
+// A NaN would spread into every smoothed value whose kernel covers it, with
+// success reported: refused with 20016 and the one-based position of the
+// first NaN, after the step and technique checks.
+TEST_F(DoSmoothTest, NotANumberIsRefusedWithItsPosition) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<int> at;  // empty: every point
+        int technique;
+        double ustep;
+        Messages expected;
+    } cases[] = {
+        {"at the peak", {20}, 1, 0.01, {{1, {u"20016", u"20"}}}},
+        {"first and last", {40, 1}, 2, 0.01, {{1, {u"20016", u"1"}}}},
+        {"all NaN", {}, 6, 0.01, {{1, {u"20016", u"1"}}}},
+        {"no spike removal", {33}, 4, 0.01, {{1, {u"20016", u"33"}}}},
+        {"step first", {20}, 1, 0.0, {{1, {u"20007"}}}},
+        {"technique first", {20}, 9, 0.01, {{1, {u"20015", u"9"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y = kSmoothCurve;
+        if (c.at.empty()) std::fill(y.begin(), y.end(), nan);
+        for (int p : c.at) y[static_cast<std::size_t>(p - 1)] = nan;
+        SmoothResultPtr r = Smooth(c.technique, y, c.ustep, 3);
+        EXPECT_EQ(MessagesOf(r.get()), c.expected);
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
+        EXPECT_EQ(r->GetSpikes(), nullptr);
+    }
+}
+
+// +-Infinity is removed as a spike where spike removal reaches it (a lone
+// value inside the curve). Where it does not (the first and last two points,
+// two close together) or for DoCP, which removes no spikes, it would spread
+// into the smoothed values of a success: refused with 20016 and the position
+// that is still infinite, the smoothing not run.
+TEST_F(DoSmoothTest, InfinityThatSpikeRemovalLeavesIsRefusedWithItsPosition) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<int> at;  // one-based positions set to +-Infinity
+        std::vector<int> techniques;
+        Messages expected;  // empty: removed as a spike, success
+    } cases[] = {
+        {"inside: a spike", {20}, {1, 2, 5, 6, 7}, {}},
+        {"first point", {1}, {1, 2, 5, 6, 7}, {{1, {u"20016", u"1"}}}},
+        {"second point", {2}, {1, 6}, {{1, {u"20016", u"2"}}}},
+        {"last but one", {39}, {1, 5}, {{1, {u"20016", u"39"}}}},
+        {"last point", {40}, {2, 7}, {{1, {u"20016", u"40"}}}},
+        {"two side by side", {20, 21}, {1}, {{1, {u"20016", u"20"}}}},
+        {"no spike removal", {20}, {4}, {{1, {u"20016", u"20"}}}},
+    };
+    for (const Case& c : cases) {
+        for (int technique : c.techniques) {
+            for (double sign : {1.0, -1.0}) {
+                SCOPED_TRACE(testing::Message() << c.what << " technique " << technique << " sign " << sign);
+                std::vector<double> y = kSmoothCurve;
+                for (int p : c.at) y[static_cast<std::size_t>(p - 1)] = sign * inf;
+                SmoothResultPtr r = Smooth(technique, y, 0.01, 3);
+                EXPECT_EQ(MessagesOf(r.get()), c.expected);
+                EXPECT_EQ(r->HasAborted(), c.expected.empty() ? 0 : 1);
+                if (c.expected.empty()) {
+                    for (double v : SmoothedOf(r.get())) EXPECT_TRUE(std::isfinite(v));
+                    const std::vector<int> spikes = SpikesOf(r.get());
+                    EXPECT_NE(std::find(spikes.begin(), spikes.end(), c.at[0]), spikes.end());
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DoSmoothTest, MissingCurveIsEmpty) {

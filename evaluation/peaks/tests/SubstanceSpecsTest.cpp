@@ -196,7 +196,7 @@ TEST_F(GetSubSpecsTest, FusedIonOfAnotherTypeRecords20003AndGivesNoList) {
     EXPECT_EQ(chain.messages[0]->paramCount, 0);
 }
 
-TEST_F(GetSubSpecsTest, FusedIonNamingNoSubstanceStopsSilently) {
+TEST_F(GetSubSpecsTest, FusedIonNamingNoSubstanceStopsWithAnErrorNamingIt) {
     Substance a = Plain(u"Pb");
     a.fusedIons = {u"Xx", u"Tl"};
     // Had the conversion gone on, Tl's unknown name and type would show.
@@ -204,7 +204,11 @@ TEST_F(GetSubSpecsTest, FusedIonNamingNoSubstanceStopsSilently) {
     b.fusedIons = {u"Yy"};
     SubstanceListPtr out = Convert({a, b});
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(chain.messages.empty());
+    ASSERT_EQ(chain.MessageCodes(), std::vector<int>{UnknownFusedIonMessage});
+    EXPECT_EQ(chain.messages[0]->type, 1);
+    ASSERT_EQ(chain.messages[0]->paramCount, 2);
+    EXPECT_EQ(std::u16string(chain.messages[0]->params[0]), u"Pb");
+    EXPECT_EQ(std::u16string(chain.messages[0]->params[1]), u"Xx");
     EXPECT_EQ(chain.DebugLines(), std::vector<std::u16string>{u"Error in GetSubsProp. Name='Xx'"});
 }
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build/fuzz and runs each for a bounded
+# time, all at once. Fails when a target finds an input that crashes it,
+# leaks, trips a sanitizer or breaks an invariant of its result; the input is
+# kept in build/fuzz/findings/.
+#
+#   scripts/fuzz.sh                 every target, 60 seconds each
+#   FUZZ_SECONDS=3600 scripts/fuzz.sh
+#   scripts/fuzz.sh DoEval DoSmooth only these targets
+#
+# The committed seeds (fuzz/corpus/<target>/) are read, never written: each
+# run grows a corpus of its own under build/fuzz/corpus/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-60}"
+jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(DoEval DoSmooth CalibrationCurve CalibrationCurveSmpl InitMessages CompareDouble)
+
+dir=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREL_FUZZ=ON -DTREL_SANITIZE=ON
+cmake --build "$dir" -j"$jobs" --target fuzz_targets
+mkdir -p "$dir/findings"
+
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$dir/corpus/$t"
+  (
+    cd "$dir/corpus"
+    timeout $((seconds + 300)) "../fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="../findings/$t-" "$t" "../../../fuzz/corpus/$t" \
+      > "../findings/$t.log" 2>&1
+  ) &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    echo "== fuzz $t: $(grep -E '^Done' "$dir/findings/$t.log" | tail -1)"
+  else
+    echo "== fuzz $t: FINDING (see $dir/findings/$t.log)"
+    tail -40 "$dir/findings/$t.log"
+    status=1
+  fi
+done
+exit $status
