@@ -155,6 +155,21 @@ inline Digits DigitsOf(double x) {
     return r;
 }
 
+// Relative distances beyond which two values of equal sign are surely more
+// than one unit apart at `kept` digits (entry kept): two units of the last
+// kept digit of the larger magnitude M are at most 2 * 10^(1 - kept) * M,
+// and each 16-digit cut lies within 1e-15 * M plus the rounding of its scale
+// (a few units in the last place, 5e-15 * M allowed) of its value.
+constexpr double kApart[kMaxMantissaDigits + 1] = {
+    0,         2.000000002e0 + 1e-14,  2.000000002e-1 + 1e-14, 2.000000002e-2 + 1e-14,
+    2.000000002e-3 + 1e-14,  2.000000002e-4 + 1e-14,  2.000000002e-5 + 1e-14,
+    2.000000002e-6 + 1e-14,  2.000000002e-7 + 1e-14,  2.000000002e-8 + 1e-14,
+    2.000000002e-9 + 1e-14,  2.000000002e-10 + 1e-14, 2.000000002e-11 + 1e-14,
+    2.000000002e-12 + 1e-14, 2.000000002e-13 + 1e-14, 2.000000002e-14 + 1e-14,
+    2.000000002e-15 + 1e-14, 2.000000002e-16 + 1e-14, 2.000000002e-17 + 1e-14};
+// Below this magnitude the margins above are not kept (subnormal products).
+constexpr double kApartSmallest = 1e-290;
+
 // The first kept digits of h (10^15 <= h < 10^16) as the text parse cuts or
 // pads them, for 1 <= kept <= kMaxMantissaDigits.
 inline std::int64_t KeptMantissa(std::int64_t h, int kept) {
@@ -168,6 +183,25 @@ inline std::int64_t KeptMantissa(std::int64_t h, int kept) {
 inline int ZeroAgainst(double x, int digits) {
     if (DigitsOf(x).exponent <= -static_cast<std::int64_t>(digits)) return 0;
     return x > 0 ? -1 : 1;
+}
+
+// The comparison on the digits themselves, for finite a != b and
+// 1 <= kept <= kMaxMantissaDigits: the text rule's cut, alignment and
+// tolerance in integers. Kept out of line so that the quick decisions of
+// CompareValues stay free of its register pressure.
+[[gnu::noinline]] int CompareDigits(double a, double b, int digits, int kept) {
+    if (a == 0) return ZeroAgainst(b, digits);
+    if (b == 0) return -ZeroAgainst(a, digits);
+    const Digits da = DigitsOf(a);
+    const Digits db = DigitsOf(b);
+    std::int64_t ma = KeptMantissa(da.mantissa, kept);
+    std::int64_t mb = KeptMantissa(db.mantissa, kept);
+    if (a < 0) ma = -ma;
+    if (b < 0) mb = -mb;
+    // The exponents of the last kept digits differ as the first digits do.
+    if (da.exponent < db.exponent) ma = Align(ma, db.exponent - da.exponent);
+    else if (db.exponent < da.exponent) mb = Align(mb, da.exponent - db.exponent);
+    return CompareMantissas(ma, mb);
 }
 
 bool IsNonFiniteText(const std::u16string& text) {
@@ -244,25 +278,22 @@ int CompareValues(double a, double b, int digits) {
     const int kept = KeptDigits(digits);
     // No digit kept: every mantissa is 0, so every finite pair is equal.
     if (kept == 0) return 0;
-    if (a == 0) return ZeroAgainst(b, digits);
-    if (b == 0) return -ZeroAgainst(a, digits);
-    // Opposite signs: the value of the larger exponent keeps a mantissa of at
-    // least 10^(kept - 1), the other one cannot bring the difference down to
-    // one unit unless a single digit is kept.
-    const bool negativeA = a < 0;
-    const bool negativeB = b < 0;
-    if (negativeA != negativeB && kept >= 2) return negativeA ? -1 : 1;
-
-    const Digits da = DigitsOf(a);
-    const Digits db = DigitsOf(b);
-    std::int64_t ma = KeptMantissa(da.mantissa, kept);
-    std::int64_t mb = KeptMantissa(db.mantissa, kept);
-    if (negativeA) ma = -ma;
-    if (negativeB) mb = -mb;
-    // The exponents of the last kept digits differ as the first digits do.
-    if (da.exponent < db.exponent) ma = Align(ma, db.exponent - da.exponent);
-    else if (db.exponent < da.exponent) mb = Align(mb, da.exponent - db.exponent);
-    return CompareMantissas(ma, mb);
+    if (a != 0 && b != 0) {
+        if ((a < 0) != (b < 0)) {
+            // The value of the larger exponent keeps a mantissa of at least
+            // 10^(kept - 1); the other one, of the other sign, cannot bring
+            // the difference down to one unit unless a single digit is kept.
+            if (kept >= 2) return a < 0 ? -1 : 1;
+        } else {
+            // Far apart at the larger magnitude's last kept digit: no cut
+            // or alignment can bring them within one unit.
+            const double ma = std::fabs(a);
+            const double mb = std::fabs(b);
+            const double larger = ma > mb ? ma : mb;
+            if (larger >= kApartSmallest && std::fabs(a - b) > kApart[kept] * larger) return a > b ? 1 : -1;
+        }
+    }
+    return CompareDigits(a, b, digits, kept);
 }
 
 }  // namespace trel::common

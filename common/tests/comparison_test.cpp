@@ -359,9 +359,10 @@ Pair DrawPair(PairSource& s, int digits) {
             const double odd[] = {kInf, -kInf, kNaN, -kNaN, 0.0, 1.0, -1.7976931348623157e308};
             return {odd[s.Between(0, 6)], s.Coin() ? s.AnyFinite() : odd[s.Between(0, 6)]};
         }
-        case 7: {  // relative differences around the last compared digit
+        case 7: {  // relative differences around one to three units of the last kept digit
+            const int kept = digits >= 1 && digits <= 18 ? digits : 15;
             const double a = s.Signed(PairSource::Decimal(s.DigitString(17), s.Exponent()));
-            return {a, a * (1.0 + s.Between(-40, 40) * 1e-16)};
+            return {a, a * (1.0 + s.Between(-400, 400) * std::pow(10.0, -1 - kept))};
         }
         case 8: {  // unrelated values
             return {s.AnyFinite(), s.AnyFinite()};
