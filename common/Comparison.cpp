@@ -181,8 +181,17 @@ inline std::int64_t KeptMantissa(std::int64_t h, int kept) {
 // The comparison of 0.0 against a nonzero finite x: 0 when x's first digit
 // lies at or below -digits, else -1 for a positive x and 1 for a negative one.
 inline int ZeroAgainst(double x, int digits) {
+    const int sign = x > 0 ? -1 : 1;
+    // Not zero when the first digit lies at 1 - digits or above: decided by
+    // the magnitude alone unless it lies within the margin of 10^(1 - digits).
+    const int lowest = 1 - digits;
+    if (lowest > kTableLowest && lowest <= kTableHighest) {
+        const double ax = std::fabs(x);
+        if (ax >= kDigitTables.entry[lowest - kTableLowest].low) return sign;
+        if (ax < kDigitTables.entry[lowest - 1 - kTableLowest].high) return 0;
+    }
     if (DigitsOf(x).exponent <= -static_cast<std::int64_t>(digits)) return 0;
-    return x > 0 ? -1 : 1;
+    return sign;
 }
 
 // The comparison on the digits themselves, for finite a != b and
