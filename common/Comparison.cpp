@@ -1,4 +1,5 @@
 #include "common/Comparison.h"
+#include "common/QuickComparison.h"
 
 #include <clocale>
 #include <cmath>
@@ -16,6 +17,8 @@ namespace trel::common {
 namespace {
 
 constexpr char kInvalidValue[] = "Invalid Value. Double expected.";
+
+static_assert(kMaxMantissaDigits == quick_detail::kLongestMantissa, "one longest mantissa for both paths");
 
 int CompareExactly(double a, double b) {
     if (a > b) return 1;
@@ -155,21 +158,6 @@ inline Digits DigitsOf(double x) {
     return r;
 }
 
-// Relative distances beyond which two values of equal sign are surely more
-// than one unit apart at `kept` digits (entry kept): two units of the last
-// kept digit of the larger magnitude M are at most 2 * 10^(1 - kept) * M,
-// and each 16-digit cut lies within 1e-15 * M plus the rounding of its scale
-// (a few units in the last place, 5e-15 * M allowed) of its value.
-constexpr double kApart[kMaxMantissaDigits + 1] = {
-    0,         2.000000002e0 + 1e-14,  2.000000002e-1 + 1e-14, 2.000000002e-2 + 1e-14,
-    2.000000002e-3 + 1e-14,  2.000000002e-4 + 1e-14,  2.000000002e-5 + 1e-14,
-    2.000000002e-6 + 1e-14,  2.000000002e-7 + 1e-14,  2.000000002e-8 + 1e-14,
-    2.000000002e-9 + 1e-14,  2.000000002e-10 + 1e-14, 2.000000002e-11 + 1e-14,
-    2.000000002e-12 + 1e-14, 2.000000002e-13 + 1e-14, 2.000000002e-14 + 1e-14,
-    2.000000002e-15 + 1e-14, 2.000000002e-16 + 1e-14, 2.000000002e-17 + 1e-14};
-// Below this magnitude the margins above are not kept (subnormal products).
-constexpr double kApartSmallest = 1e-290;
-
 // The first kept digits of h (10^15 <= h < 10^16) as the text parse cuts or
 // pads them, for 1 <= kept <= kMaxMantissaDigits.
 inline std::int64_t KeptMantissa(std::int64_t h, int kept) {
@@ -281,28 +269,9 @@ int CompareValueTexts(const std::u16string& a, const std::u16string& b, int digi
 }
 
 int CompareValues(double a, double b, int digits) {
-    if (digits < 0 || !std::isfinite(a) || !std::isfinite(b)) return CompareExactly(a, b);
-    // Equal doubles have equal texts (0 and -0 both write "0.0").
-    if (a == b) return 0;
-    const int kept = KeptDigits(digits);
-    // No digit kept: every mantissa is 0, so every finite pair is equal.
-    if (kept == 0) return 0;
-    if (a != 0 && b != 0) {
-        if ((a < 0) != (b < 0)) {
-            // The value of the larger exponent keeps a mantissa of at least
-            // 10^(kept - 1); the other one, of the other sign, cannot bring
-            // the difference down to one unit unless a single digit is kept.
-            if (kept >= 2) return a < 0 ? -1 : 1;
-        } else {
-            // Far apart at the larger magnitude's last kept digit: no cut
-            // or alignment can bring them within one unit.
-            const double ma = std::fabs(a);
-            const double mb = std::fabs(b);
-            const double larger = ma > mb ? ma : mb;
-            if (larger >= kApartSmallest && std::fabs(a - b) > kApart[kept] * larger) return a > b ? 1 : -1;
-        }
-    }
-    return CompareDigits(a, b, digits, kept);
+    int result = 0;
+    if (QuickCompare(a, b, digits, result)) return result;
+    return CompareDigits(a, b, digits, KeptDigits(digits));
 }
 
 }  // namespace trel::common

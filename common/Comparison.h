@@ -38,6 +38,6 @@ double ReadDouble(const std::u16string& text);
 
 // More digits than this cannot be held by a 64-bit mantissa (10^18 - 1 is the
 // largest all-nines value that fits); longer counts keep 18 digits.
-constexpr int kMaxMantissaDigits = 18;
+constexpr int kMaxMantissaDigits = 18;  // as QuickComparison.h's kLongestMantissa
 
 }  // namespace trel::common

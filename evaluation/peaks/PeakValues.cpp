@@ -35,8 +35,12 @@ int ArgBest(const Curve* a, Better better) {
 
 }  // namespace
 
-int ArgMaxTolerant(const COneBasedNumericArray<double>* a) { return ArgBest(a, peaks::Gt); }
-int ArgMinTolerant(const COneBasedNumericArray<double>* a) { return ArgBest(a, peaks::Lt); }
+int ArgMaxTolerant(const COneBasedNumericArray<double>* a) {
+    return ArgBest(a, [](double x, double best) { return peaks::Gt(x, best); });
+}
+int ArgMinTolerant(const COneBasedNumericArray<double>* a) {
+    return ArgBest(a, [](double x, double best) { return peaks::Lt(x, best); });
+}
 
 double SegmentArea(double y1, double y2, double b1, double b2) {
     const double l = y2 + (b1 - b2 - y1);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/TrelCommonDLL.h"
+#include "evaluation/peaks/Tolerant.h"
 #include "evaluation/pipeline/DebugTrace.h"
 
 void SpikeElim(CTrelEvaluation& /*context*/, const COneBasedNumericArray<double>* data,
@@ -30,12 +31,12 @@ void SpikeElim(CTrelEvaluation& /*context*/, const COneBasedNumericArray<double>
         // Excess of the path through y[k] over the direct step.
         const double z = Max(0.0, p + b - a);
 
-        bool spike = IsSmaller(d + eps, z, 15) && IsSmaller(a, (p + eps) * 1.5, 15);
+        bool spike = peaks::Lt(d + eps, z) && peaks::Lt(a, (p + eps) * 1.5);
         if (spike) {
             const double mean = (y[k - 1] + y[k + 1]) * 0.5;
             const double limit = limitSwitch ? 0.18 * std::fabs(mean) + base
                                              : 0.06 * std::fabs(mean) + 0.3 * base;
-            spike = IsGreater(std::fabs(y[k] - mean), limit, 15);
+            spike = peaks::Gt(std::fabs(y[k] - mean), limit);
         }
 
         if (spike) {
