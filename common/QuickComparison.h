@@ -32,6 +32,15 @@ inline constexpr double kApart[kLongestMantissa + 1] = {
 // Below this magnitude the margins above are not kept (subnormal products).
 constexpr double kApartSmallest = 1e-290;
 
+// Against 0.0 a value counts as zero when its first digit lies at -digits or
+// below. Magnitudes from kNotZero[digits] up surely have their first digit at
+// 1 - digits or above, those below kZero[digits] surely at -digits or below
+// (1e-12 off 10^(1 - digits), where the number text's exponent may turn).
+inline constexpr double kPowerOneMinus[kLongestMantissa + 1] = {
+    1e1,  1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7, 1e-8,
+    1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17};
+constexpr double kTurnMargin = 1e-12;
+
 }  // namespace quick_detail
 
 // true with result = -1, 0 or 1 when the comparison of a and b at digits is
@@ -47,7 +56,21 @@ inline bool QuickCompare(double a, double b, int digits, int& result) {
         result = 0;
         return true;
     }
-    if (a == 0 || b == 0) return false;
+    if (a == 0 || b == 0) {
+        if (digits > quick_detail::kLongestMantissa) return false;
+        const double x = a == 0 ? b : a;
+        const double threshold = quick_detail::kPowerOneMinus[digits];
+        const double ax = std::fabs(x);
+        if (ax >= threshold * (1.0 + quick_detail::kTurnMargin)) {
+            result = (x > 0) == (a == 0) ? -1 : 1;
+            return true;
+        }
+        if (ax < threshold * (1.0 - quick_detail::kTurnMargin)) {
+            result = 0;
+            return true;
+        }
+        return false;
+    }
     const int kept = digits < quick_detail::kLongestMantissa ? digits : quick_detail::kLongestMantissa;
     if ((a < 0) != (b < 0)) {
         // The value of the larger exponent keeps a mantissa of at least

@@ -22,6 +22,7 @@ TEST(ComparisonAllocations, NoneOnAnyPathOfTheComparison) {
                              std::numeric_limits<double>::quiet_NaN()};
     long allocations = 0;
     int sink = 0;
+    double extremes = 0.0;
     for (double a : values)
         for (double b : values)
             for (int digits : {-1, 0, 1, 15, 17, 25})
@@ -32,9 +33,9 @@ TEST(ComparisonAllocations, NoneOnAnyPathOfTheComparison) {
         sink += AreEqual(1.0, 1.0 + 1e-15, 15) + IsGreater(2.0, 1.0, 15) + IsSmaller(1.0, 2.0, 15) +
                 IsGreaterOrEqual(1e23, 1e23 * (1 + 1e-16), 15) + IsSmallerOrEqual(0.1, 0.3 - 0.2, 15) +
                 Sign(-1e-15, 15) + Sign(1e-8, 15) + LessEqual(values, 18) + GreaterEqual(values, 18);
-        sink += static_cast<int>(MinVal(values, 16) + MaxVal(values, 16));
+        extremes = MinVal(values, 16) + MaxVal(values, 16);
     });
-    EXPECT_EQ(allocations, 0) << sink;
+    EXPECT_EQ(allocations, 0) << sink << " " << extremes;
 }
 
 }  // namespace
