@@ -343,7 +343,9 @@ Pair DrawPair(PairSource& s, int digits) {
         }
         case 4: {  // zero against the threshold 10^-digits
             const int t = digits >= 0 && digits <= 320 ? -digits : -15;
-            const double x = s.Signed(PairSource::Ulps(PairSource::Decimal("1", t + s.Between(-1, 1)), s.Between(-3, 3)));
+            double x = PairSource::Ulps(PairSource::Decimal("1", t + s.Between(-1, 1)), s.Between(-3, 3));
+            if (s.Coin()) x *= 1.0 + s.Between(-30, 30) * 1e-13;  // about the margin of the quick decision
+            x = s.Signed(x);
             const double zero = s.Coin() ? 0.0 : -0.0;
             return s.Coin() ? Pair{zero, x} : Pair{x, zero};
         }
