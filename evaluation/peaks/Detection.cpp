@@ -154,8 +154,13 @@ void Detection(CTrelEvaluation& context, const COneBasedNumericArray<double>* ds
     bool rising = peaks::Le(d[h], d[h + 1]);
     int jdf = h + 1;
     int jdr = h + 1;
+    // With a margin of at least one point, i + 1 never passes n: read in
+    // place; otherwise through the container, which reports a bad index.
+    const double* const values = d.data();
+    const bool inside = h >= 1;
+    auto at = [&](int i) { return inside ? values[i - 1] : d[i]; };
     for (int i = h + 2; i <= n - h; ++i) {
-        const bool now = peaks::Le(d[i], d[i + 1]);
+        const bool now = peaks::Le(at(i), at(i + 1));
         if (rising && !now) jdf = i;
         if (!rising && now) jdr = i;
         if (jdf < jdr) {
