@@ -65,4 +65,30 @@ inline std::vector<double> SweepCurve(int n) {
     return VoltammetricCurve(n, kSweepStart, kSweepEnd, SweepPeaks(), 0.01);
 }
 
+// The curve of the SciPy peer script (/work/shared/bench/scipy_pipeline.py):
+// n points from -1 V to 0 V (numpy's linspace), a background 0.2 + 0.3 u,
+// three Gaussian peaks and normal noise of sd 0.002. The noise has numpy's
+// distribution and sd but comes from this file's generator, not numpy's.
+constexpr double kPeerStart = -1.0;
+constexpr double kPeerEnd = 0.0;
+inline const std::vector<Peak>& PeerPeaks() {
+    static const std::vector<Peak> peaks = {{-0.8, 1.0, 0.02}, {-0.5, 0.6, 0.025}, {-0.2, 0.8, 0.02}};
+    return peaks;
+}
+inline std::vector<double> PeerCurve(int n, std::uint64_t seed = 1) {
+    Noise rng(seed);
+    std::vector<double> y(static_cast<std::size_t>(n));
+    const double step = (kPeerEnd - kPeerStart) / (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const double u = i == n - 1 ? kPeerEnd : kPeerStart + i * step;
+        double v = 0.2 + 0.3 * u;
+        for (const Peak& p : PeerPeaks()) {
+            const double z = (u - p.centre) / p.sigma;
+            v += p.height * std::exp(-0.5 * z * z);
+        }
+        y[static_cast<std::size_t>(i)] = v + 0.002 * rng.Normal();
+    }
+    return y;
+}
+
 }  // namespace bench

@@ -100,4 +100,48 @@ void BM_IsGreater15(benchmark::State& state) { Comparison<IsGreater>(state); }
 BENCHMARK(BM_AreEqual15);
 BENCHMARK(BM_IsGreater15);
 
+// IsGreater at 15 digits on pairs of one kind each.
+void ComparePairs(benchmark::State& state, const Pairs& p) {
+    std::size_t i = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        hits += IsGreater(p.a[i], p.b[i], 15);
+        benchmark::DoNotOptimize(hits);
+        i = (i + 1) & (kValues - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Values apart in the 10th digit, of equal sign: decided from the digits the
+// binary exponent and one multiplication give.
+void BM_IsGreaterFastPath(benchmark::State& state) {
+    static const Pairs pairs = [] {
+        Pairs p;
+        for (double x : Typical()) {
+            p.a.push_back(x);
+            p.b.push_back(x * (1.0 + 1e-10));
+        }
+        return p;
+    }();
+    ComparePairs(state, pairs);
+}
+BENCHMARK(BM_IsGreaterFastPath);
+
+// Near a tie where the number text's exponent may turn: neighbours of powers
+// of ten, which take the number text's full digit search.
+void BM_IsGreaterNearTie(benchmark::State& state) {
+    static const Pairs pairs = [] {
+        Pairs p;
+        bench::Noise rng(3);
+        for (std::size_t k = 0; k < kValues; ++k) {
+            const double x = std::pow(10.0, -12 + static_cast<int>(rng.Uniform() * 16));
+            p.a.push_back(std::nextafter(x, 0.0));
+            p.b.push_back(std::nextafter(x, 2.0 * x));
+        }
+        return p;
+    }();
+    ComparePairs(state, pairs);
+}
+BENCHMARK(BM_IsGreaterNearTie);
+
 }  // namespace

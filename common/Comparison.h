@@ -8,7 +8,9 @@
 namespace trel::common {
 
 // -1, 0 or 1. digits < 0, or a non-finite operand, compares exactly
-// (1 when a > b, -1 when a differs otherwise, 0 when equal).
+// (1 when a > b, -1 when a differs otherwise, 0 when equal). Otherwise the
+// result is CompareValueTexts of the two number texts, decided on their
+// digits without writing the texts: nothing is allocated.
 int CompareValues(double a, double b, int digits);
 
 // -1, 0 or 1 for two number texts (CompareDouble). Throws
@@ -36,6 +38,6 @@ double ReadDouble(const std::u16string& text);
 
 // More digits than this cannot be held by a 64-bit mantissa (10^18 - 1 is the
 // largest all-nines value that fits); longer counts keep 18 digits.
-constexpr int kMaxMantissaDigits = 18;
+constexpr int kMaxMantissaDigits = 18;  // as QuickComparison.h's kLongestMantissa
 
 }  // namespace trel::common

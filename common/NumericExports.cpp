@@ -96,7 +96,26 @@ double* ListCorrelate(const double* kernel, int k, const double* list, int n, do
     }
     const int count = n - k + 1;
     double* result = new double[count];
-    for (int i = 0; i < count; ++i) {
+    // Four outputs at a time, each still summed from 0 in ascending j: the
+    // four sums are independent, so they overlap in the pipeline while every
+    // one keeps its own order of roundings.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        const double* l = list + i;
+        for (int j = 0; j < k; ++j) {
+            const double w = kernel[j];
+            s0 += w * l[j];
+            s1 += w * l[j + 1];
+            s2 += w * l[j + 2];
+            s3 += w * l[j + 3];
+        }
+        result[i] = s0;
+        result[i + 1] = s1;
+        result[i + 2] = s2;
+        result[i + 3] = s3;
+    }
+    for (; i < count; ++i) {
         double sum = 0.0;
         for (int j = 0; j < k; ++j) sum += kernel[j] * list[i + j];
         result[i] = sum;

@@ -42,11 +42,7 @@ std::int64_t CutMantissa(double ax, int d) {
 
 }  // namespace
 
-std::string NumberText(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
-    if (x == 0) return "0.0";
-
+void NumberTextDigits(double x, int& exponent, std::int64_t& mantissa) {
     const double ax = std::fabs(x);
     int d = static_cast<int>(std::floor(std::log10(ax)));
     std::int64_t h = CutMantissa(ax, d);
@@ -78,6 +74,18 @@ std::string NumberText(double x) {
             break;
         }
     }
+    exponent = d;
+    mantissa = h;
+}
+
+std::string NumberText(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+    if (x == 0) return "0.0";
+
+    int d = 0;
+    std::int64_t h = 0;
+    NumberTextDigits(x, d, h);
 
     char digits[17];
     for (int i = 15; i >= 0; --i) {

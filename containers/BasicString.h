@@ -11,6 +11,7 @@
 // linked into each library with hidden visibility; nothing here is exported.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
@@ -25,6 +26,11 @@ namespace trel {
 // The number text of a double (16 significant digits, cut, three-digit
 // exponent; "0.0", "NaN", "Infinity", "-Infinity"), as ASCII.
 std::string NumberText(double x);
+
+// The two numbers the number text of a finite x != 0 is written from:
+// exponent, the decimal exponent of its first digit, and mantissa, its 16
+// digits (10^15 <= mantissa < 10^16), for |x|. No text is built.
+void NumberTextDigits(double x, int& exponent, std::int64_t& mantissa);
 
 }  // namespace trel
 

@@ -5,8 +5,10 @@
 // 1e100 and the comparisons built on it depend on it.
 #pragma once
 
+// constexpr so that tables of powers can be built at compile time with the
+// very same roundings.
 template <class T>
-T PowerBySquaring(T base, unsigned m) {
+constexpr T PowerBySquaring(T base, unsigned m) {
     T r = 1;
     T b = base;
     for (;;) {

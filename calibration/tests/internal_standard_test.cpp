@@ -105,7 +105,9 @@ TEST(RatioWeights, PropagateTheWeightsOfBothSignals) {
         ASSERT_EQ(w->Count(), 2);
         EXPECT_TRUE(Close((*w)[1], c.expected, 1e-14));
         EXPECT_EQ((*w)[1], (*w)[2]);
-        if (!c.weighted) EXPECT_EQ((*w)[1], 1.0);
+        if (!c.weighted) {
+            EXPECT_EQ((*w)[1], 1.0);
+        }
     }
     EXPECT_THROW(GetRatioWeights(true, Array{1, 2}, Array{1}), std::invalid_argument);
     EXPECT_THROW(GetRatioWeights(false, Array{1}, Array{1, 2}), std::invalid_argument);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <cmath>
@@ -228,6 +229,211 @@ TEST(CompareMantissas, OneUnitIsTolerated) {
     EXPECT_EQ(trel::common::CompareMantissas(5, 7), -1);
     EXPECT_EQ(trel::common::CompareMantissas(-5, -7), 1);
     EXPECT_EQ(trel::common::CompareMantissas(999999999999999999, -999999999999999999), 1);
+}
+
+
+// The comparison decides on the digits of the number texts without writing
+// them; its result must be the text rule's for every pair and digit count.
+// Millions of pairs from a fixed seed, drawn where the rule is delicate,
+// against CompareValueTexts of the two number texts (and, for a negative
+// digit count, against the exact comparison).
+#ifndef TREL_COMPARISON_PAIRS
+#define TREL_COMPARISON_PAIRS 4000000
+#endif
+
+class PairSource {
+public:
+    explicit PairSource(std::uint64_t seed) : random_(seed) {}
+
+    std::uint64_t Bits() { return random_(); }
+    int Between(int lo, int hi) { return lo + static_cast<int>(random_() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    bool Coin() { return (random_() & 1u) != 0; }
+    double Signed(double x) { return Coin() ? -x : x; }
+
+    // Any finite double, every exponent equally likely (subnormals included).
+    double AnyFinite() {
+        double x;
+        do {
+            const std::uint64_t bits = random_();
+            std::memcpy(&x, &bits, sizeof x);
+        } while (!std::isfinite(x));
+        return x;
+    }
+
+    // x moved by k units in the last place (k may be negative).
+    static double Ulps(double x, int k) {
+        for (; k > 0; --k) x = std::nextafter(x, kInf);
+        for (; k < 0; ++k) x = std::nextafter(x, -kInf);
+        return x;
+    }
+
+    // The double nearest a decimal with the given digits and exponent.
+    static double Decimal(const std::string& digits, int exponent) {
+        const std::string text = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+        return std::strtod(text.c_str(), nullptr);
+    }
+
+    std::string DigitString(int count) {
+        std::string s(1, static_cast<char>('1' + random_() % 9));
+        while (static_cast<int>(s.size()) < count) s.push_back(static_cast<char>('0' + random_() % 10));
+        return s;
+    }
+
+    // A decimal exponent: mostly measured magnitudes, sometimes the ends.
+    int Exponent() {
+        switch (random_() % 4) {
+            case 0: return Between(-20, 20);
+            case 1: return Between(-307, 307);
+            case 2: return Between(-323, -285);
+            default: return Between(295, 308);
+        }
+    }
+
+    int DigitCount() {
+        switch (random_() % 8) {
+            case 0: case 1: case 2: case 3: return 15;
+            case 4: return Between(0, 20);
+            case 5: return Between(-3, -1);
+            case 6: return Between(13, 18);
+            default: {
+                const int odd[] = {0, 1, 2, 16, 19, 25, INT_MAX, INT_MIN};
+                return odd[random_() % 8];
+            }
+        }
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+struct Pair {
+    double a, b;
+};
+
+Pair DrawPair(PairSource& s, int digits) {
+    switch (s.Between(0, 9)) {
+        case 0: {  // neighbours a few units in the last place apart
+            const double x = s.Coin() ? s.AnyFinite() : PairSource::Decimal(s.DigitString(17), s.Exponent());
+            return {x, PairSource::Ulps(x, s.Between(-4, 4))};
+        }
+        case 1: {  // straddling a power of ten
+            const double p = s.Signed(PairSource::Decimal("1", s.Exponent()));
+            return {PairSource::Ulps(p, s.Between(-6, 6)), PairSource::Ulps(p, s.Between(-6, 6))};
+        }
+        case 2: {  // one or two units apart in the 15th (or kept) digit
+            const int kept = digits >= 1 && digits <= 17 ? digits : 15;
+            const std::string m = s.DigitString(kept);
+            const int e = s.Exponent();
+            std::int64_t other = std::stoll(m) + s.Between(-3, 3);
+            if (other < 1) other = 1;
+            const double a = PairSource::Ulps(PairSource::Decimal(m, e), s.Between(-2, 2));
+            const double b = PairSource::Ulps(
+                PairSource::Decimal(std::to_string(other), e + static_cast<int>(std::to_string(other).size() - m.size())),
+                s.Between(-2, 2));
+            const bool negative = s.Coin();
+            return {negative ? -a : a, negative ? -b : b};
+        }
+        case 3: {  // the 15th digit across a power of ten: 9.99...9 against 1.00...0
+            const int e = s.Exponent();
+            const double a = PairSource::Decimal(std::string(static_cast<std::size_t>(s.Between(14, 17)), '9'), e);
+            const double b = PairSource::Decimal("1" + std::string(static_cast<std::size_t>(s.Between(0, 16)), '0') +
+                                                     std::to_string(s.Between(0, 2)),
+                                                 e + 1);
+            return {PairSource::Ulps(a, s.Between(-2, 2)), PairSource::Ulps(b, s.Between(-2, 2))};
+        }
+        case 4: {  // zero against the threshold 10^-digits
+            const int t = digits >= 0 && digits <= 320 ? -digits : -15;
+            double x = PairSource::Ulps(PairSource::Decimal("1", t + s.Between(-1, 1)), s.Between(-3, 3));
+            if (s.Coin()) x *= 1.0 + s.Between(-30, 30) * 1e-13;  // about the margin of the quick decision
+            x = s.Signed(x);
+            const double zero = s.Coin() ? 0.0 : -0.0;
+            return s.Coin() ? Pair{zero, x} : Pair{x, zero};
+        }
+        case 5: {  // subnormals and the smallest normals
+            std::uint64_t bits = s.Bits() & ((std::uint64_t(1) << 52) - 1);
+            if (s.Coin()) bits |= std::uint64_t(s.Between(1, 40)) << 52;
+            double a;
+            std::memcpy(&a, &bits, sizeof a);
+            const double b = s.Coin() ? PairSource::Ulps(a, s.Between(-3, 3)) : a * (1.0 + s.Between(0, 20) * 1e-15);
+            return {s.Signed(a), s.Signed(b)};
+        }
+        case 6: {  // non-finite against anything
+            const double odd[] = {kInf, -kInf, kNaN, -kNaN, 0.0, 1.0, -1.7976931348623157e308};
+            return {odd[s.Between(0, 6)], s.Coin() ? s.AnyFinite() : odd[s.Between(0, 6)]};
+        }
+        case 7: {  // relative differences around one to three units of the last kept digit
+            const int kept = digits >= 1 && digits <= 18 ? digits : 15;
+            const double a = s.Signed(PairSource::Decimal(s.DigitString(17), s.Exponent()));
+            return {a, a * (1.0 + s.Between(-400, 400) * std::pow(10.0, -1 - kept))};
+        }
+        case 8: {  // unrelated values
+            return {s.AnyFinite(), s.AnyFinite()};
+        }
+        default: {  // opposite signs and unequal exponents near each other
+            const double a = PairSource::Decimal(s.DigitString(16), s.Exponent());
+            const double b = a * std::pow(10.0, s.Between(-3, 3)) * (1.0 + s.Between(-2, 2) * 1e-15);
+            return {a, s.Coin() ? -b : b};
+        }
+    }
+}
+
+TEST(CompareValues, DecidesLikeTheTextRuleOnMillionsOfHardPairs) {
+    PairSource source(0x5EEDC0DE2026ull);
+    long mismatches = 0;
+    for (long i = 0; i < TREL_COMPARISON_PAIRS; ++i) {
+        const int digits = source.DigitCount();
+        const Pair p = DrawPair(source, digits);
+        CBasicString<char16_t> ta, tb;
+        ta = p.a;
+        tb = p.b;
+        // A negative count compares the doubles themselves, not their texts.
+        const int expected = digits < 0 ? (p.a > p.b ? 1 : p.a != p.b ? -1 : 0)
+                                        : trel::common::CompareValueTexts(ta, tb, digits);
+        const int fast = trel::common::CompareValues(p.a, p.b, digits);
+        if (fast != expected && ++mismatches <= 10) {
+            ADD_FAILURE() << CBasicString<char>(ta) << " vs " << CBasicString<char>(tb) << " at " << digits
+                          << ": " << fast << ", the text rule gives " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The exports that take arrays decide through the same comparison.
+TEST(ArrayExports, DecideLikeTheTextRule) {
+    PairSource source(77);
+    for (int round = 0; round < 2000; ++round) {
+        double v[6];
+        const Pair p = DrawPair(source, 15);
+        v[0] = p.a;
+        for (int k = 1; k < 6; ++k) v[k] = PairSource::Ulps(p.b, source.Between(-3, 3)) * (source.Coin() ? 1.0 : 1.0 + 1e-15);
+        auto textRule = [](double a, double b) {
+            CBasicString<char16_t> ta, tb;
+            ta = a;
+            tb = b;
+            return trel::common::CompareValueTexts(ta, tb, 15);
+        };
+        double lo = v[0], hi = v[0];
+        int rises = 1, falls = 1;
+        for (int k = 1; k < 6; ++k) {
+            if (textRule(v[k], lo) < 0) lo = v[k];
+            if (textRule(v[k], hi) > 0) hi = v[k];
+            if (textRule(v[k - 1], v[k]) > 0) rises = 0;
+            if (textRule(v[k - 1], v[k]) < 0) falls = 0;
+        }
+        if (std::isnan(lo)) {
+            EXPECT_TRUE(std::isnan(MinVal(v, 6)));
+        } else {
+            EXPECT_EQ(MinVal(v, 6), lo);
+        }
+        if (std::isnan(hi)) {
+            EXPECT_TRUE(std::isnan(MaxVal(v, 6)));
+        } else {
+            EXPECT_EQ(MaxVal(v, 6), hi);
+        }
+        EXPECT_EQ(LessEqual(v, 6), rises);
+        EXPECT_EQ(GreaterEqual(v, 6), falls);
+        EXPECT_EQ(Sign(v[1], 15), textRule(v[1], 0.0));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -147,6 +148,32 @@ TEST(ListCorrelate, AccumulatesInAscendingKernelOrderFromZero) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(out[0], 0.0);
     FreeCorrelatedData(&out);
+}
+
+// Outputs computed side by side must keep each sum's own order: bit for bit
+// the plain one-output-at-a-time sum, for every remainder of the count.
+TEST(ListCorrelate, EveryOutputIsThePlainAscendingSum) {
+    std::mt19937_64 random(99);
+    auto value = [&random] {
+        return std::ldexp(static_cast<double>(random() >> 11) * 0x1.0p-53 - 0.5, static_cast<int>(random() % 60) - 30);
+    };
+    for (int k = 1; k <= 27; k += 2) {
+        for (int n = k; n <= k + 9; ++n) {
+            std::vector<double> kernel(static_cast<std::size_t>(k)), list(static_cast<std::size_t>(n));
+            for (double& w : kernel) w = value();
+            for (double& v : list) v = value();
+            double* out = nullptr;
+            int count = 0;
+            ListCorrelate(kernel.data(), k, list.data(), n, &out, &count);
+            ASSERT_EQ(count, n - k + 1);
+            for (int i = 0; i < count; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < k; ++j) sum += kernel[static_cast<std::size_t>(j)] * list[static_cast<std::size_t>(i + j)];
+                EXPECT_EQ(std::memcmp(&out[i], &sum, sizeof sum), 0) << "k " << k << ", n " << n << ", output " << i;
+            }
+            FreeCorrelatedData(&out);
+        }
+    }
 }
 
 // A list shorter than its kernel gives nothing and reads nothing (empty or

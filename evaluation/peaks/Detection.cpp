@@ -68,19 +68,18 @@ void Keep(TResultList& list, const TResult& found, const TSubstanceList* substan
 
 }  // namespace
 
-void Recognition(const TSubstanceList* substances, const COneBasedNumericArray<double>* ds1,
-                 int jdf, int jdr, int traceFlags, TResultList*& out, TDebugList& debug) {
-    if (ds1 == nullptr) throw "COneBasedArray::At() invalid pointer";
+namespace {
+
+// The substance (one-based position in the list) that the inflexion pair
+// jdf < jdr belongs to, or 0; appends Recognition's trace line. No record is
+// built, so the many pairs that noise leaves cost no allocation.
+int RecognisedSubstance(const TSubstanceList* substances, const COneBasedNumericArray<double>& ds1, int jdf,
+                        int jdr, int traceFlags, TDebugList& debug) {
     const int w = jdr - jdf;
     const double umid = (jdf + jdr) * 0.5;
     const double uwidth = w * 2.8;
-    const double ithr = std::fabs((*ds1)[jdf] - (*ds1)[jdr]) * 0.41 * w;
-
-    ResultListGuard list(new TResultList());
-    if (w < 3) {
-        out = list.Release();
-        return;
-    }
+    const double ithr = std::fabs(ds1[jdf] - ds1[jdr]) * 0.41 * w;
+    if (w < 3) return 0;
     if ((traceFlags & TraceRecognition) != 0) {
         TraceLine(debug, u"Recognition: {umid,uwidth,ithr,jdf,jdr}=%s", umid, uwidth, ithr, jdf, jdr);
     }
@@ -97,11 +96,32 @@ void Recognition(const TSubstanceList* substances, const COneBasedNumericArray<d
             best = s;
         }
     }
+    return best;
+}
+
+// The record Recognition returns for the pair, its name borrowed from the
+// substance (not owned: only deep copies of it are kept). A substance
+// without a name gives the empty text, as the copy of Recognition does.
+TResult Recognised(const TSubstanceList* substances, int best, int jdf, int jdr) {
+    static char16_t noName[1] = {u'\0'};
+    TResult r;
+    r.baseLineType = 0;
+    r.inflexionXFrontCoarse = jdf;
+    r.inflexionXRearCoarse = jdr;
+    char16_t* name = (*substances)[best].name;
+    r.substanceName = name != nullptr ? name : noName;
+    return r;
+}
+
+}  // namespace
+
+void Recognition(const TSubstanceList* substances, const COneBasedNumericArray<double>* ds1,
+                 int jdf, int jdr, int traceFlags, TResultList*& out, TDebugList& debug) {
+    if (ds1 == nullptr) throw "COneBasedArray::At() invalid pointer";
+    ResultListGuard list(new TResultList());
+    const int best = RecognisedSubstance(substances, *ds1, jdf, jdr, traceFlags, debug);
     if (best != 0) {
-        TResult r;
-        r.baseLineType = 0;
-        r.inflexionXFrontCoarse = jdf;
-        r.inflexionXRearCoarse = jdr;
+        TResult r = Recognised(substances, best, jdf, jdr);
         r.substanceName = DuplicateText((*substances)[best].name);
         try {
             list->AppendTo(r);
@@ -134,21 +154,25 @@ void Detection(CTrelEvaluation& context, const COneBasedNumericArray<double>* ds
     bool rising = peaks::Le(d[h], d[h + 1]);
     int jdf = h + 1;
     int jdr = h + 1;
+    // With a margin of at least one point, i + 1 never passes n: read in
+    // place; otherwise through the container, which reports a bad index.
+    const double* const values = d.data();
+    const bool inside = h >= 1;
+    auto at = [&](int i) { return inside ? values[i - 1] : d[i]; };
     for (int i = h + 2; i <= n - h; ++i) {
-        const bool now = peaks::Le(d[i], d[i + 1]);
+        const bool now = peaks::Le(at(i), at(i + 1));
         if (rising && !now) jdf = i;
         if (!rising && now) jdr = i;
         if (jdf < jdr) {
-            ResultListGuard found;
-            Recognition(substances, ds1, jdf, jdr, traceFlags, found.Slot(), debug);
-            const bool recognised = found->Count() > 0;
+            const int best = RecognisedSubstance(substances, d, jdf, jdr, traceFlags, debug);
+            const bool recognised = best != 0;
             if (trace) {
                 TraceLine(debug,
                           recognised ? u"Detection: peak interval, recognized=%s Yes"
                                      : u"Detection: peak interval, recognized=%s No",
                           jdf, jdr);
             }
-            if (recognised) Keep(*list, (*found)[1], substances, debug);
+            if (recognised) Keep(*list, Recognised(substances, best, jdf, jdr), substances, debug);
             // The next pair needs a new maximum, then a new minimum.
             jdf = 0;
             jdr = 0;

@@ -35,8 +35,12 @@ int ArgBest(const Curve* a, Better better) {
 
 }  // namespace
 
-int ArgMaxTolerant(const COneBasedNumericArray<double>* a) { return ArgBest(a, peaks::Gt); }
-int ArgMinTolerant(const COneBasedNumericArray<double>* a) { return ArgBest(a, peaks::Lt); }
+int ArgMaxTolerant(const COneBasedNumericArray<double>* a) {
+    return ArgBest(a, [](double x, double best) { return peaks::Gt(x, best); });
+}
+int ArgMinTolerant(const COneBasedNumericArray<double>* a) {
+    return ArgBest(a, [](double x, double best) { return peaks::Lt(x, best); });
+}
 
 double SegmentArea(double y1, double y2, double b1, double b2) {
     const double l = y2 + (b1 - b2 - y1);
@@ -52,7 +56,8 @@ double PeakAreaBetween(const TResult& peak, const COneBasedNumericArray<double>*
     Checked(data).Count();
     const Curve& y = *data;
     const TBaseLine& base = peak.baseLine;
-    auto B = [&](double x) { return BaselineValueAt(base, x); };
+    BaseLineWalk walk(base);
+    auto B = [&walk](double x) { return walk.At(x); };
     const double a = base.startX;
     const double b = base.endX;
     const int ca = CeilToInt(a);
@@ -67,7 +72,15 @@ double PeakAreaBetween(const TResult& peak, const COneBasedNumericArray<double>*
         return SegmentArea(w * ya, w * yb, w * B(a), w * B(b));
     }
     double sum = 0.0;
-    for (int k = ca; k <= fb - 1; ++k) sum = sum + SegmentArea(y[k], y[k + 1], B(k), B(k + 1));
+    if (ca <= fb - 1) {
+        // The base at the end of one segment is the base at the start of the next.
+        double bk = B(ca);
+        for (int k = ca; k <= fb - 1; ++k) {
+            const double next = B(k + 1);
+            sum = sum + SegmentArea(y[k], y[k + 1], bk, next);
+            bk = next;
+        }
+    }
     if (Lt(a, std::ceil(a))) {
         const double w = ca - a;
         const double ya = y[ca - 1] + (a - (ca - 1)) * (y[ca] - y[ca - 1]);
@@ -122,7 +135,8 @@ void CorrectPeakMax(CTrelEvaluation& context, const COneBasedNumericArray<double
         if (j < h) j = h;
         if (e > n - h) e = n - h + 1;
         std::unique_ptr<Curve> l(ds0->Take(j, e));
-        for (int k = j; k <= e; ++k) (*l)[k - j + 1] = (*l)[k - j + 1] - BaselineValueAt(c.baseLine, k);
+        BaseLineWalk walk(c.baseLine);
+        for (int k = j; k <= e; ++k) (*l)[k - j + 1] = (*l)[k - j + 1] - walk.At(k);
         if (trace) TraceLine(debug, u"CorrectPeakMax: {x1,x2}= %s", j, e);
         const int d = ArgMaxTolerant(l.get());
         if (j + d - 1 == j || j + d - 1 == e) continue;
@@ -135,7 +149,7 @@ void CorrectPeakMax(CTrelEvaluation& context, const COneBasedNumericArray<double
             y = (*l)[d];
         }
         c.maxPeakX = j - 1 + x;
-        c.maxPeakY = BaselineValueAt(c.baseLine, j + x - 1) + y;
+        c.maxPeakY = walk.At(j + x - 1) + y;
         if (trace)
             TraceLine(debug, u"Max changed from: peakxc, peakyc, peakmax-x, peakmax-y = %s", c.peakXCoarse,
                       c.peakYCoarse, c.maxPeakX, c.maxPeakY);

@@ -65,16 +65,86 @@ double PolylineValueAt(const FlatPointList* list, double x) {
     return ya - xa * f + f * x;
 }
 
+namespace {
+
+constexpr char kNoPoint[] = "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range";
+
+int PointCount(const TBaseLine& base) {
+    return base.functionPoints != nullptr && base.functionPointCount > 0 ? base.functionPointCount : 0;
+}
+
+// The value on the segment from point first to first + 1 (one-based), as
+// PolylineValueAt forms it.
+double OnSegment(const TPoint* points, int first, double x) {
+    const TPoint& a = points[first - 1];
+    const TPoint& b = points[first];
+    const double f = (a.y - b.y) / (a.x - b.x);
+    return a.y - a.x * f + f * x;
+}
+
+// BaselineValueAt step by step: the first point equal to x, else the segment
+// of the last point from the second on not above x.
+double ValueAtScanning(const TPoint* points, int k, double x) {
+    for (int i = 0; i < k; ++i)
+        if (Eq(points[i].x, x)) return points[i].y;
+    if (k == 0) throw kNoPoint;
+    if (k == 1) return points[0].y;
+    int c = 1;
+    for (int i = 2; i <= k; ++i) {
+        if (x < points[i - 1].x) break;
+        c = i;
+    }
+    return OnSegment(points, c < k ? c : k - 1, x);
+}
+
+// Two values equal at 15 digits lie within 3e-14 of the larger magnitude of
+// each other, or, against 0, below 1e-14; this margin covers both (with room)
+// for a point near x, so that points farther away need no comparison.
+double NearMargin(double x) { return 3.1e-14 * std::fabs(x) + 1.2e-14; }
+
+}  // namespace
+
 double BaselineValueAt(const TBaseLine& base, double x) {
-    FlatPointList list;
-    if (base.functionPoints != nullptr) {
-        list.reserve(2 * static_cast<std::size_t>(base.functionPointCount > 0 ? base.functionPointCount : 0));
-        for (int k = 0; k < base.functionPointCount; ++k) {
-            list.AppendTo(base.functionPoints[k].x);
-            list.AppendTo(base.functionPoints[k].y);
+    return ValueAtScanning(base.functionPoints, PointCount(base), x);
+}
+
+BaseLineWalk::BaseLineWalk(const TBaseLine& base)
+    : points_(base.functionPoints), count_(PointCount(base)), ascending_(true) {
+    for (int i = 0; i < count_; ++i) {
+        if (!std::isfinite(points_[i].x) || (i > 0 && !(points_[i - 1].x <= points_[i].x))) {
+            ascending_ = false;
+            break;
         }
     }
-    return PolylineValueAt(&list, x);
+}
+
+double BaseLineWalk::Segment(int first, double x) {
+    if (first != slopeSegment_) {
+        const TPoint& a = points_[first - 1];
+        const TPoint& b = points_[first];
+        slope_ = (a.y - b.y) / (a.x - b.x);
+        slopeSegment_ = first;
+    }
+    const TPoint& a = points_[first - 1];
+    return a.y - a.x * slope_ + slope_ * x;
+}
+
+double BaseLineWalk::At(double x) {
+    if (!ascending_ || !std::isfinite(x) || count_ < 2) return ValueAtScanning(points_, count_, x);
+    if (!started_ || x < last_) {
+        segment_ = 1;
+        near_ = 0;
+        started_ = true;
+    }
+    last_ = x;
+    // The points that may equal x form one run of the ascending points.
+    const double margin = NearMargin(x);
+    while (near_ < count_ && points_[near_].x < x - margin) ++near_;
+    for (int i = near_; i < count_ && points_[i].x <= x + margin; ++i)
+        if (Eq(points_[i].x, x)) return points_[i].y;
+    // c: the last point from the second on that is not above x.
+    while (segment_ < count_ && !(x < points_[segment_].x)) ++segment_;
+    return Segment(segment_ < count_ ? segment_ : count_ - 1, x);
 }
 
 double FindLocalExtremum(CTrelEvaluation& context, const COneBasedNumericArray<double>* ds0,

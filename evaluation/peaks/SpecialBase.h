@@ -25,8 +25,33 @@ int FindXPosition(const FlatPointList* list, double x);
 double PolylineValueAt(const FlatPointList* list, double x);
 
 // PolylineValueAt of the base line's points; a base line without points
-// throws the index text as above.
+// throws the index text as above. The points are read in place.
 double BaselineValueAt(const TBaseLine& base, double x);
+
+// BaselineValueAt of one base line at many positions, bit for bit, without
+// a copy of its points. For positions that do not fall (the area integral,
+// the window of CorrectPeakMax) its segments are walked once: a cursor
+// follows the segment, and only the points near x are compared with x. Base
+// lines whose points are not in ascending order are evaluated point by
+// point. The base line must outlive the walk and stay unchanged.
+class BaseLineWalk {
+public:
+    explicit BaseLineWalk(const TBaseLine& base);
+    double At(double x);
+
+private:
+    double Segment(int first, double x);
+
+    const TPoint* points_;
+    int count_;
+    bool ascending_;
+    int segment_ = 1;      // c of the last position (one-based)
+    int near_ = 0;         // first point (zero-based) not below the last x - margin
+    double last_ = 0.0;    // the last position, for the cursors
+    bool started_ = false;
+    int slopeSegment_ = 0; // the segment whose slope slope_ holds, 0 for none
+    double slope_ = 0.0;
+};
 
 // Position of a strict local minimum of ds0 between a foot a and the peak
 // maximum b; a when there is none. With widen, a window reaching 1.5 times

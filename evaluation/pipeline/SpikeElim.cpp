@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/TrelCommonDLL.h"
+#include "evaluation/peaks/Tolerant.h"
 #include "evaluation/pipeline/DebugTrace.h"
 
 void SpikeElim(CTrelEvaluation& /*context*/, const COneBasedNumericArray<double>* data,
@@ -24,24 +25,28 @@ void SpikeElim(CTrelEvaluation& /*context*/, const COneBasedNumericArray<double>
     double d = std::fabs(y[2] - y[1]) + std::fabs(y[3] - y[2]) - std::fabs(y[3] - y[1]);
     double p = std::fabs(y[2] - y[1]);
 
+    // Positions k - 1 .. k + 2 of the loop all lie in 1..n: read the values
+    // in place, one-based, without the container's per-access checks.
+    double* const values = y.data();
+    auto v = [values](int i) -> double& { return values[i - 1]; };
     for (int k = 2; k <= n - 2; ++k) {
-        const double a = std::fabs(y[k + 1] - y[k - 1]);
-        const double b = std::fabs(y[k + 1] - y[k]);
+        const double a = std::fabs(v(k + 1) - v(k - 1));
+        const double b = std::fabs(v(k + 1) - v(k));
         // Excess of the path through y[k] over the direct step.
         const double z = Max(0.0, p + b - a);
 
-        bool spike = IsSmaller(d + eps, z, 15) && IsSmaller(a, (p + eps) * 1.5, 15);
+        bool spike = peaks::Lt(d + eps, z) && peaks::Lt(a, (p + eps) * 1.5);
         if (spike) {
-            const double mean = (y[k - 1] + y[k + 1]) * 0.5;
+            const double mean = (v(k - 1) + v(k + 1)) * 0.5;
             const double limit = limitSwitch ? 0.18 * std::fabs(mean) + base
                                              : 0.06 * std::fabs(mean) + 0.3 * base;
-            spike = IsGreater(std::fabs(y[k] - mean), limit, 15);
+            spike = peaks::Gt(std::fabs(v(k) - mean), limit);
         }
 
         if (spike) {
-            y[k] = (y[k + 1] + y[k - 1]) * 0.5;
-            d = std::fabs(y[k + 1] - y[k]) + std::fabs(y[k + 2] - y[k + 1]) - std::fabs(y[k + 2] - y[k]);
-            p = std::fabs(y[k + 1] - y[k]);
+            v(k) = (v(k + 1) + v(k - 1)) * 0.5;
+            d = std::fabs(v(k + 1) - v(k)) + std::fabs(v(k + 2) - v(k + 1)) - std::fabs(v(k + 2) - v(k));
+            p = std::fabs(v(k + 1) - v(k));
             found->AppendTo(k);
             if (traceFlags & TraceSpikeElim) {
                 TraceLine(debug, u"SpikeElim: spike at: %s", k);

@@ -353,3 +353,32 @@ TEST(Recognition, MissingDerivativeThrowsTheAtText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A substance without a name: the recognised peak carries the empty text,
+// found by Detection and returned by Recognition alike.
+TEST(Detection, SubstanceWithoutNameGivesTheEmptyText) {
+    ChainFixture chain;
+    const GaussianCurve curve{101, 1.0, 0.01, {{10.0, 50.0, 5.0}}};
+    chain.Use(curve);
+    chain.Use({For(u"Pb", curve.peaks[0])});
+    TSubstance& s = (*chain.substances)[1];
+    delete[] s.name;
+    s.name = nullptr;
+
+    ResultListPtr found = chain.Detect();
+    ASSERT_EQ(found->Count(), 1);
+    ASSERT_NE((*found)[1].substanceName, nullptr);
+    EXPECT_EQ(Text((*found)[1].substanceName), u"");
+
+    TResultList* list = nullptr;
+    TDebugList debug;
+    Recognition(chain.substances.get(), &chain.ds1, 45, 55, 0, list, debug);
+    ResultListPtr recognised(list);
+    ASSERT_EQ(recognised->Count(), 1);
+    ASSERT_NE((*recognised)[1].substanceName, nullptr);
+    EXPECT_EQ(Text((*recognised)[1].substanceName), u"");
+}
+
+}  // namespace

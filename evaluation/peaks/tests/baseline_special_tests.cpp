@@ -2,7 +2,10 @@
 // base lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +67,84 @@ TEST(FindXPosition, MatchesOnlyXValues) {
     const TBaseLine b{10, 20, p, 2};
     EXPECT_DOUBLE_EQ(BaselineValueAt(b, 15), 2);
     EXPECT_DOUBLE_EQ(BaselineValueAt(b, 20), 3);
+}
+
+// BaseLineWalk reads the base line in place and walks it with cursors; it
+// must give bit for bit what PolylineValueAt gives on the flat list of the
+// same points, for any order of positions and any point layout: points on
+// integer positions, points a few units in the last place from a position
+// (equal at 15 digits, or just not), repeated x, x falling, a single point,
+// and positions far outside.
+TEST(BaseLineWalk, GivesThePolylineValueBitForBit) {
+    std::mt19937_64 random(4711);
+    auto uniform = [&random](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(random() >> 11) * 0x1.0p-53;
+    };
+    auto nudge = [&random](double x) {
+        const int k = static_cast<int>(random() % 9) - 4;
+        for (int i = 0; i < k; ++i) x = std::nextafter(x, 1e300);
+        for (int i = 0; i > k; --i) x = std::nextafter(x, -1e300);
+        return x;
+    };
+    long compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int count = 1 + static_cast<int>(random() % 12);
+        std::vector<TPoint> points(static_cast<std::size_t>(count));
+        double x = uniform(-20.0, 60.0);
+        const int layout = static_cast<int>(random() % 5);
+        for (TPoint& p : points) {
+            switch (layout) {
+                case 0: x += std::floor(uniform(1.0, 8.0)); break;          // integer steps
+                case 1: x += uniform(0.0, 6.0); break;                      // fractional steps
+                case 2: x += random() % 3 == 0 ? 0.0 : uniform(0.5, 4.0); break;  // repeated x
+                case 3: x = uniform(-20.0, 60.0); break;                    // any order
+                default: x = nudge(x + std::floor(uniform(0.0, 3.0))); break;  // near integers
+            }
+            p = TPoint{x, uniform(-5.0, 5.0)};
+        }
+        const TBaseLine base{points.front().x, points.back().x, points.data(), count};
+        FlatPointList flat;
+        for (const TPoint& p : points) {
+            flat.AppendTo(p.x);
+            flat.AppendTo(p.y);
+        }
+        std::vector<double> positions;
+        const int start = static_cast<int>(std::floor(points.front().x)) - 3;
+        for (int k = start; k <= start + 40; ++k) positions.push_back(k);
+        for (const TPoint& p : points) {
+            positions.push_back(p.x);
+            positions.push_back(nudge(p.x));
+            positions.push_back(p.x * (1.0 + 3e-14));
+        }
+        for (int k = 0; k < 10; ++k) positions.push_back(uniform(-40.0, 120.0));
+        if (random() % 2 == 0) std::sort(positions.begin(), positions.end());
+
+        // Repeated x divide by zero: a NaN must stay a NaN.
+        auto same = [](double a, double b) {
+            return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+        };
+        BaseLineWalk walk(base);
+        for (double at : positions) {
+            const double expected = PolylineValueAt(&flat, at);
+            const double got = walk.At(at);
+            ASSERT_TRUE(same(got, expected)) << "layout " << layout << ", " << count << " points, x = " << at
+                                             << ": " << got << " instead of " << expected;
+            ASSERT_TRUE(same(BaselineValueAt(base, at), expected)) << at;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(BaseLineWalk, BaseLineWithoutPointsThrowsTheIndexText) {
+    TBaseLine bare;
+    BaseLineWalk walk(bare);
+    try {
+        walk.At(3.0);
+        ADD_FAILURE() << "no exception";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "COneBasedArray::ConvertNegativeIndex() Cannot take positions: index out of range");
+    }
 }
 
 namespace {

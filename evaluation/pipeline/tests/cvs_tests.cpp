@@ -379,7 +379,8 @@ TEST(DoCVS, BothSpikeRemovalsAreReportedInTheirOrderWithRepetitions) {
 
 TEST(DoCVS, NoPeakListFromTheChainLeavesNoResultsAndNoThrow) {
     // A fused ion that names no substance: the chain converts no substances
-    // and returns no peak list; the smoothed data and spikes stay.
+    // and returns no peak list (its one message names the ion); the smoothed
+    // data and spikes stay.
     synthetic::DriverSlots f;
     synthetic::Substance s{u"Pb", 0.5, 0.05, 0.01, 0.3, 0.1};
     s.baseLineType = 15;
@@ -391,5 +392,6 @@ TEST(DoCVS, NoPeakListFromTheChainLeavesNoResultsAndNoThrow) {
     ASSERT_NE(f.smoothed, nullptr);
     EXPECT_EQ(f.smoothed->Count(), 201);
     EXPECT_NE(f.spikes, nullptr);
-    EXPECT_TRUE(f.messages.empty());
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0]->code, 20018);
 }

@@ -1,0 +1,39 @@
+// Counts the allocations of the calling thread through operator new, so a
+// test can show that a routine allocates nothing (or nothing per point).
+//
+// The header replaces the global operator new and delete: include it in
+// exactly one source file of a test program.
+#pragma once
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace trel::testing {
+
+inline thread_local long allocationCount = 0;
+
+// Allocations made by f on this thread.
+template <class F>
+long AllocationsOf(F&& f) {
+    const long before = allocationCount;
+    f();
+    return allocationCount - before;
+}
+
+}  // namespace trel::testing
+
+void* operator new(std::size_t size) {
+    ++trel::testing::allocationCount;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++trel::testing::allocationCount;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
