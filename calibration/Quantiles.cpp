@@ -13,7 +13,8 @@ std::atomic<int> g_convidenceLevel{68};
 
 }  // namespace
 
-TQuantileTable::TQuantileTable() : MinCalDof(1), MinSmplDof(1) {
+TQuantileTable::TQuantileTable()
+    : MinCalDof(1), MinSmplDof(1), m_level(g_convidenceLevel.load(std::memory_order_relaxed)) {
     m_rows.emplace(68, COneBasedNumericArray<double>{1.000031142079355, 0.4997599066978184, 0.25284891274974763,
                                                      0.047259983751155886, 0.03641777922896417,
                                                      0.001091704985773091});
@@ -40,7 +41,7 @@ double GetTQuantile(double nu, const TQuantileTable& table) {
     COneBasedNumericArray<double> v;
     v.reserve(6);
     for (int k : kPowers) v.AppendTo(1.0 / PowerBySquaring(nu, static_cast<unsigned>(k)));
-    return v.DotProduct(table.Row(g_convidenceLevel.load(std::memory_order_relaxed)));
+    return v.DotProduct(table.Row(table.Level()));
 }
 
 extern "C" bool SetConvidenceLevel(int level) {

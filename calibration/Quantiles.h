@@ -21,6 +21,9 @@ public:
 
     // Whether the level (percent) has a row.
     bool HasLevel(int level) const;
+    // The confidence level in force when the table was built: one
+    // calculation uses one level, even while another thread changes it.
+    int Level() const { return m_level; }
     // The row c1..c6 of a level; a level without a row throws the
     // containers' index text.
     const COneBasedNumericArray<double>& Row(int level) const;
@@ -34,10 +37,11 @@ public:
 
 private:
     std::map<int, COneBasedNumericArray<double>> m_rows;
+    int m_level;
 };
 
 // The quantile for nu degrees of freedom (positive, may be fractional) at the
-// current confidence level. Records nothing and throws nothing.
+// table's confidence level. Records nothing and throws nothing.
 double GetTQuantile(double nu, const TQuantileTable& table);
 
 // SetConvidenceLevel and GetConvidenceLevel are exports, declared in

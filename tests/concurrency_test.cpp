@@ -240,6 +240,147 @@ void AddCalibrationCalls(std::vector<Call>& calls, bool withTestOutput) {
     }
 }
 
+// The other calibration methods, full form and split into their steps. The
+// dilution titration's calibration step already depends on the confidence
+// level, so its pair of steps is left out where levels change during a call.
+void AddMethodCalls(std::vector<Call>& calls, bool withTestOutput, bool levelsChange) {
+    const int all = 0x7ffff & ~1;
+    for (int flags : {0, all}) {
+        for (int weighted : {0, 1}) {
+            const int f = flags | (withTestOutput ? 1 : 0);
+            const std::string tail = "flags " + std::to_string(f) + " weighted " + std::to_string(weighted);
+            calls.push_back({"StandardAddition " + tail, [f, weighted] {
+                                 static const std::vector<double> y = {5.03, 9.49, 13.71, 17.28, 21.12};
+                                 static const std::vector<double> v = {0, 0.5, 1, 1.5, 2};
+                                 StandardAdditionResult* r =
+                                     StandardAddition(y.data(), 5, 100, v.data(), 5, 10, weighted, f);
+                                 Print p;
+                                 PrintResultFields(p, r);
+                                 FreeStandardAdditionResult(&r);
+                                 return p.str();
+                             }});
+            calls.push_back({"LAT " + tail, [f, weighted] {
+                                 static const std::vector<double> blank = {0.52, 0.49, 0.51};
+                                 static const std::vector<double> y = {3.03, 5.31, 7.66, 9.63, 11.81};
+                                 static const std::vector<double> v = {0, 0.5, 1, 1.5, 2};
+                                 LATResult* r = LAT(blank.data(), 3, y.data(), 5, v.data(), 5, 10, 10, 100, weighted, f);
+                                 Print p;
+                                 PrintResultFields(p, r);
+                                 p.Doubles(r->GetXConc(), r->GetXConcNumber());
+                                 FreeLATResult(&r);
+                                 return p.str();
+                             }});
+            for (int model : {2, 4, 7}) {
+                const std::string named = std::to_string(model) + " " + tail;
+                static const std::vector<double> ical = {1.1, 2.0, 3.1, 3.9, 5.2, 6.1};
+                static const std::vector<double> iref = {2.0, 2.1, 1.9, 2.0, 2.05, 1.95};
+                static const std::vector<double> conc = {1, 2, 3, 4, 5, 6};
+                static const std::vector<double> ismpl = {2.6, 2.5};
+                static const std::vector<double> isref = {2.0, 1.98};
+                // The full form and the steps are calls of their own: a
+                // level change may fall between two exports of one call.
+                calls.push_back({"InternalStandard " + named, [model, f, weighted] {
+                                     InternalStandardResult* r =
+                                         InternalStandard(ismpl.data(), 2, isref.data(), 2, ical.data(), 6, iref.data(),
+                                                          6, 1.5, conc.data(), 6, model, weighted, f);
+                                     Print p;
+                                     PrintResultFields(p, r);
+                                     FreeInternalStandardResult(&r);
+                                     return p.str();
+                                 }});
+                calls.push_back({"InternalStandardCal then Smpl " + named, [model, f, weighted] {
+                                     Print p;
+                                     InternalStandardCalResult* cal = InternalStandardCal(
+                                         ical.data(), 6, iref.data(), 6, conc.data(), 6, model, weighted, f);
+                                     p.Doubles(cal->GetFit(), cal->GetFitNumber());
+                                     p << cal->GetVarc() << cal->GetR2();
+                                     p.Messages(cal->GetMessages(), cal->GetMessagesNumber());
+                                     p.Lines(cal->GetDebug(), cal->GetDebugNumber());
+                                     InternalStandardSmplResult* smpl = InternalStandardSmpl(
+                                         ismpl.data(), 2, isref.data(), 2, 1.5, cal->GetFit(), cal->GetFitNumber(),
+                                         cal->GetVarc(), cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), 6,
+                                         model, weighted, f);
+                                     p << smpl->GetRes() << smpl->GetStd() << smpl->HasAborted();
+                                     p.Messages(smpl->GetMessages(), smpl->GetMessagesNumber());
+                                     p.Lines(smpl->GetDebug(), smpl->GetDebugNumber());
+                                     FreeInternalStandardSmplResult(&smpl);
+                                     FreeInternalStandardCalResult(&cal);
+                                     return p.str();
+                                 }});
+                static const std::vector<double> x = {1, 1, 2, 3, 4, 5, 6};
+                static const std::vector<double> rcal = {2.1, 1.9, 4.2, 5.9, 8.1, 9.8, 12.2};
+                static const std::vector<double> rsmpl = {1.0, 1.05, 2.6, 2.5, 2.55};
+                calls.push_back({"ResponseCurve " + named, [model, f, weighted] {
+                                     ResponseCurveResult* r = ResponseCurve(rcal.data(), 7, 2, rsmpl.data(), 5, 2,
+                                                                            x.data(), 7, 0.9, model, weighted, f);
+                                     Print p;
+                                     PrintResultFields(p, r);
+                                     FreeResponseCurveResult(&r);
+                                     return p.str();
+                                 }});
+                calls.push_back({"ResponseCurveCal then Smpl " + named, [model, f, weighted] {
+                                     Print p;
+                                     ResponseCurveCalResult* cal =
+                                         ResponseCurveCal(rcal.data(), 7, 2, x.data(), 7, 0.9, model, weighted, f);
+                                     p.Doubles(cal->GetFit(), cal->GetFitNumber());
+                                     p << cal->GetVarc() << cal->GetR2() << cal->GetNormcal() << cal->GetLencal();
+                                     p.Messages(cal->GetMessages(), cal->GetMessagesNumber());
+                                     p.Lines(cal->GetDebug(), cal->GetDebugNumber());
+                                     ResponseCurveSmplResult* smpl = ResponseCurveSmpl(
+                                         x.data(), 7, cal->GetNormcal(), rcal.data(), 7, 2, rsmpl.data(), 5, 2,
+                                         cal->GetLencal(), cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(),
+                                         cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), model, weighted, f);
+                                     p << smpl->GetRes() << smpl->GetStd() << smpl->HasAborted();
+                                     p.Messages(smpl->GetMessages(), smpl->GetMessagesNumber());
+                                     p.Lines(smpl->GetDebug(), smpl->GetDebugNumber());
+                                     FreeResponseCurveSmplResult(&smpl);
+                                     FreeResponseCurveCalResult(&cal);
+                                     return p.str();
+                                 }});
+            }
+            // q = 10 (1 - 2x) and 8 (1 - 2.5x) at x = v / (v + 10), with a little scatter.
+            static const std::vector<double> v = {0, 1, 2, 3, 4, 5, 6, 7};
+            static const std::vector<double> qc = [] {
+                std::vector<double> q;
+                for (double vol : v) q.push_back(10 * (1 - 2 * (vol / (vol + 10))) + 0.01 * std::sin(7 * vol));
+                return q;
+            }();
+            static const std::vector<double> qs = [] {
+                std::vector<double> q;
+                for (double vol : v) q.push_back(8 * (1 - 2.5 * (vol / (vol + 10))) + 0.01 * std::cos(5 * vol));
+                return q;
+            }();
+            calls.push_back({"DilutionTitration " + tail, [f, weighted] {
+                                 DilutionTitrationResult* r =
+                                     DilutionTitration(qc.data(), 8, qs.data(), 8, v.data(), 8, v.data(), 8, 0, 0, 0.5,
+                                                       10, 10, 2.0, 2, 2, weighted, f);
+                                 Print p;
+                                 PrintResultFields(p, r);
+                                 p << r->GetR2Sample();
+                                 p.Doubles(r->GetFungSample(), r->GetFungSampleNumber());
+                                 FreeDilutionTitrationResult(&r);
+                                 return p.str();
+                             }});
+            if (levelsChange) continue;
+            calls.push_back({"DilutionTitrationCal then Smpl " + tail, [f, weighted] {
+                                 Print p;
+                                 DilutionTitrationCalResult* cal =
+                                     DilutionTitrationCal(qc.data(), 8, v.data(), 8, 0, 0.5, 2.0, 10, 2, weighted, f);
+                                 p << cal->GetVstd() << cal->GetVstdvar() << cal->GetLencal() << cal->GetR2();
+                                 p.Messages(cal->GetMessages(), cal->GetMessagesNumber());
+                                 p.Lines(cal->GetDebug(), cal->GetDebugNumber());
+                                 DilutionTitrationSmplResult* smpl =
+                                     DilutionTitrationSmpl(qs.data(), 8, v.data(), 8, 10, 0, 0.5, cal->GetVstd(),
+                                                           cal->GetVstdvar(), 2.0, cal->GetLencal(), 2, weighted, f);
+                                 PrintResultFields(p, smpl);
+                                 FreeDilutionTitrationSmplResult(&smpl);
+                                 FreeDilutionTitrationCalResult(&cal);
+                                 return p.str();
+                             }});
+        }
+    }
+}
+
 void AddCommonCalls(std::vector<Call>& calls) {
     calls.push_back({"comparisons", [] {
                          Print p;
@@ -399,6 +540,7 @@ TEST_F(Concurrency, EveryExportFromEightThreadsGivesTheSerialResults) {
     AddCommonCalls(calls);
     AddEvaluationCalls(inputs, calls);
     AddCalibrationCalls(calls, false);
+    AddMethodCalls(calls, false, false);
     std::vector<std::string> serial;
     for (const Call& call : calls) serial.push_back(call.run());
     // The calls do real work: both peaks of the sweep are found, and the
@@ -408,7 +550,8 @@ TEST_F(Concurrency, EveryExportFromEightThreadsGivesTheSerialResults) {
         if (calls[i].name == "DoEval 1 trace 0") {
             EXPECT_EQ(print.rfind("i2 \"Cd\"", 0), 0u) << print;
         }
-        if (calls[i].name == "CalibrationCurve 2 flags 0 weighted 0") {
+        if (calls[i].name == "CalibrationCurve 2 flags 0 weighted 0" ||
+            calls[i].name == "StandardAddition flags 0 weighted 0") {
             // No messages, no debug lines, not aborted.
             const std::string tail = "i0 i0 i0 ";
             EXPECT_EQ(print.compare(print.size() - tail.size(), tail.size(), tail), 0) << print;
@@ -432,6 +575,7 @@ TEST_F(Concurrency, SettingsChangedDuringCalculationsGiveSerialResults) {
     AddEvaluationCalls(inputs, calls);
     AddCalibrationCalls(calls, true);
     AddCalibrationCalls(calls, false);
+    AddMethodCalls(calls, true, true);
     AddCommonCalls(calls);
     std::vector<std::set<std::string>> serial(calls.size());
     const std::u16string output = trel::platform::Utf8ToUtf16(dir.File("record.txt"));

@@ -45,9 +45,9 @@ std::vector<ReferenceQuantile> ReadReferenceQuantiles() {
 TEST_F(ConvidenceLevelTest, QuantilesMatchStudentTAtEveryLevel) {
     const std::vector<ReferenceQuantile> reference = ReadReferenceQuantiles();
     ASSERT_EQ(reference.size(), 44u);  // 4 levels x (nu 1..10 and 2.5)
-    const TQuantileTable table;
     for (const ReferenceQuantile& r : reference) {
         ASSERT_TRUE(SetConvidenceLevel(r.level));
+        const TQuantileTable table;
         const double t = GetTQuantile(r.nu, table);
         // The approximation is within 1e-5 of the quantile, relatively, at
         // integer degrees of freedom (absolutely too below 99 %, where t(4)
@@ -83,13 +83,17 @@ TEST_F(ConvidenceLevelTest, AcceptsOnlyTheFourLevels) {
     }
 }
 
-TEST_F(ConvidenceLevelTest, QuantileFollowsTheCurrentLevel) {
-    // A table built before the level changes still answers at the new level.
-    const TQuantileTable table;
+TEST_F(ConvidenceLevelTest, QuantileFollowsTheLevelInForceWhenItsTableWasBuilt) {
+    // Each calculation builds its table first: a level set later (from
+    // another thread) reaches the next calculation, never half of this one.
     ASSERT_TRUE(SetConvidenceLevel(99));
-    EXPECT_NEAR(GetTQuantile(1, table), 63.6567, 5e-4);
-    EXPECT_NEAR(GetTQuantile(10, table), 3.1693, 5e-4);
-    ASSERT_TRUE(SetConvidenceLevel(95));
+    {
+        const TQuantileTable table;
+        EXPECT_NEAR(GetTQuantile(1, table), 63.6567, 5e-4);
+        ASSERT_TRUE(SetConvidenceLevel(95));
+        EXPECT_NEAR(GetTQuantile(10, table), 3.1693, 5e-4);
+    }
+    const TQuantileTable table;
     EXPECT_NEAR(GetTQuantile(30, table), 2.0424, 5e-4);
 }
 

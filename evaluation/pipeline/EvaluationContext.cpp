@@ -1,5 +1,7 @@
 #include "evaluation/pipeline/EvaluationContext.h"
 
+#include <vector>
+
 namespace {
 
 // A weight held as the fraction whose nearest double is stored.
@@ -60,6 +62,24 @@ double StoredOrRuleWeight(int m, int i)
         }
     }
     return RuleWeight(m, i);
+}
+
+// The weights of kernel m (-m..+m). Every context holds the same values, so
+// they are worked out once per process (the initialisation is thread-safe);
+// each context still owns its copies.
+const std::vector<double>& KernelWeights(int m)
+{
+    static const std::vector<std::vector<double>> kernels = [] {
+        std::vector<std::vector<double>> all(CTrelEvaluation::KernelCount);
+        for (int k = 1; k <= CTrelEvaluation::KernelCount; ++k) {
+            all[k - 1].reserve(2 * k + 1);
+            for (int i = -k; i <= k; ++i) {
+                all[k - 1].push_back(StoredOrRuleWeight(k, i));
+            }
+        }
+        return all;
+    }();
+    return kernels[m - 1];
 }
 
 // The designed coefficient pairs: smoothing half (relative positions -h..0)
@@ -148,21 +168,15 @@ void CTrelEvaluation::BuildSavitzkyGolayKernels()
     SavitzkyGolayKernels = new COneBasedArray<COneBasedNumericArray<double>*>();
     SavitzkyGolayKernels->PadRight(KernelCount, nullptr);
     for (int m = 1; m <= KernelCount; ++m) {
-        COneBasedNumericArray<double>* kernel = new COneBasedNumericArray<double>();
-        (*SavitzkyGolayKernels)[m] = kernel;
-        for (int i = -m; i <= m; ++i) {
-            kernel->AppendTo(StoredOrRuleWeight(m, i));
-        }
+        (*SavitzkyGolayKernels)[m] = new COneBasedNumericArray<double>(KernelWeights(m));
     }
 }
 
 void CTrelEvaluation::BuildCoefficientPairs()
 {
     for (int k = 0; k < 2 * PairCount; ++k) {
-        CoefficientPairs[k] = new COneBasedNumericArray<double>();
-        for (int t = 0; t < kHalves[k].count; ++t) {
-            CoefficientPairs[k]->AppendTo(kHalves[k].weights[t]);
-        }
+        CoefficientPairs[k] = new COneBasedNumericArray<double>(
+            std::vector<double>(kHalves[k].weights, kHalves[k].weights + kHalves[k].count));
     }
 }
 
