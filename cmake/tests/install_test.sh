@@ -18,7 +18,7 @@ cmake -S "$source" -B "$work/libraries-only" -DBUILD_TESTING=OFF -DTREL_BUILD_BE
 
 # Libraries: the real file, the SONAME link and the development link, each
 # with SONAME lib<name>.so.4 and RUNPATH $ORIGIN only.
-for lib in TrelCommonDLL TrelEvaluation TrelCalibration; do
+for lib in TrelCommonDLL TrelEvaluation TrelCalibration TrelEvaluationAdapterJNI TrelCalibrationAdapterJNI; do
   so=$prefix/lib/lib$lib.so
   [ -L "$so" ] || fail "$so is not a link"
   [ -L "$so.4" ] || fail "$so.4 is not a link"
