@@ -1,6 +1,6 @@
 // Prints the native result of every calibration case of a case file, as the
-// Java comparison test prints the Java results of the same cases; cases whose
-// engine method this build leaves out print "skip".
+// Java comparison test prints the Java results of the same cases. A case of
+// a method without a dump is an error: the comparison would prove nothing.
 // Arguments: the case file, the directory of the test-output files, the
 // message catalogue.
 #include <iostream>
@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
             std::cout << "case " << c.name << "\n";
             auto handler = Handlers().find(c.method);
             if (handler == Handlers().end()) {
-                std::cout << "skip\n";
-                continue;
+                std::cerr << "no dump for the method " << c.method << "\n";
+                return 1;
             }
             const std::string out = std::string(argv[2]) + "/cpp-" + c.name + ".txt";
             SetTestOutputPath(trel::platform::Utf8ToUtf16(out).c_str());

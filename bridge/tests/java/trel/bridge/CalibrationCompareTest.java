@@ -80,16 +80,6 @@ public final class CalibrationCompareTest {
                 Check.fail("no native dump");
                 continue;
             }
-            if (expected.equals("skip\n")) {
-                // The engine method is not built yet; neither is its native.
-                try {
-                    CalibrationDump.call(jni, c);
-                    Check.fail("a native the build leaves out answered");
-                } catch (UnsatisfiedLinkError expectedError) {
-                    // as it should be
-                }
-                continue;
-            }
             Path javaOut = work.resolve("java-" + c.name + ".txt");
             Path nativeOut = work.resolve("cpp-" + c.name + ".txt");
             Files.deleteIfExists(javaOut);
