@@ -38,11 +38,30 @@ using InternalStandardCalPtr =
     std::unique_ptr<InternalStandardCalResult, Releaser<InternalStandardCalResult, FreeInternalStandardCalResult>>;
 using InternalStandardSmplPtr = std::unique_ptr<InternalStandardSmplResult,
                                                 Releaser<InternalStandardSmplResult, FreeInternalStandardSmplResult>>;
+using CalibrationCurvePtr =
+    std::unique_ptr<CalibrationCurveResult, Releaser<CalibrationCurveResult, FreeCalibrationCurveResult>>;
+using CalibrationCurveCalPtr =
+    std::unique_ptr<CalibrationCurveCalResult, Releaser<CalibrationCurveCalResult, FreeCalibrationCurveCalResult>>;
+using CalibrationCurveSmplPtr = std::unique_ptr<CalibrationCurveSmplResult,
+                                                Releaser<CalibrationCurveSmplResult, FreeCalibrationCurveSmplResult>>;
+using ResponseCurvePtr =
+    std::unique_ptr<ResponseCurveResult, Releaser<ResponseCurveResult, FreeResponseCurveResult>>;
+using ResponseCurveCalPtr =
+    std::unique_ptr<ResponseCurveCalResult, Releaser<ResponseCurveCalResult, FreeResponseCurveCalResult>>;
+using ResponseCurveSmplPtr =
+    std::unique_ptr<ResponseCurveSmplResult, Releaser<ResponseCurveSmplResult, FreeResponseCurveSmplResult>>;
+using DilutionTitrationPtr =
+    std::unique_ptr<DilutionTitrationResult, Releaser<DilutionTitrationResult, FreeDilutionTitrationResult>>;
+using DilutionTitrationCalPtr = std::unique_ptr<DilutionTitrationCalResult,
+                                                Releaser<DilutionTitrationCalResult, FreeDilutionTitrationCalResult>>;
+using DilutionTitrationSmplPtr =
+    std::unique_ptr<DilutionTitrationSmplResult,
+                    Releaser<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult>>;
 
-// Every test starts and ends without a catalogue, at 68 % and without a
-// test-output path. Records() sets a path in a fresh directory and Content()
-// reads the file back.
-class MethodExports : public ::testing::Test {
+// The message catalogue, the confidence level and the test-output path are
+// process-wide: every test starts and ends without a catalogue, at 68 % and
+// without a test-output path.
+class CleanSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         InitMessages(u"");
@@ -54,7 +73,12 @@ protected:
         SetConvidenceLevel(68);
         SetTestOutputPath(nullptr);
     }
+};
 
+// Clean settings as above. Records() sets a path in a fresh directory and
+// Content() reads the file back.
+class MethodExports : public CleanSettings {
+protected:
     void Records() {
         m_path = m_dir.File("records.txt");
         SetTestOutputPath(calibration_test::Wide(m_path).c_str());
@@ -70,6 +94,16 @@ protected:
 
     calibration_test::TempDir m_dir;
     std::string m_path;
+};
+
+// Clean settings and a test-output path in a fresh directory from the start
+// of every test.
+class RecordedExports : public MethodExports {
+protected:
+    void SetUp() override {
+        MethodExports::SetUp();
+        Records();
+    }
 };
 
 }  // namespace method_test

@@ -18,6 +18,7 @@
 #include "common/TrelCommonDLL.h"
 #include "containers/ValueText.h"
 #include "fit_test_support.h"
+#include "method_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -34,22 +35,13 @@ using calibration_test::RecordHead;
 using Msg = calibration_test::ResultMessage;
 using Vec = std::vector<double>;
 
-Vec ArrayOf(const double* values, int count) { return values == nullptr ? Vec() : Vec(values, values + count); }
-int Count(const Vec& v) { return static_cast<int>(v.size()); }
-const double* Ptr(const Vec& v) { return v.empty() ? nullptr : v.data(); }
-
-struct CurveDeleter {
-    void operator()(ResponseCurveResult* r) const { FreeResponseCurveResult(&r); }
-};
-struct CalDeleter {
-    void operator()(ResponseCurveCalResult* r) const { FreeResponseCurveCalResult(&r); }
-};
-struct SmplDeleter {
-    void operator()(ResponseCurveSmplResult* r) const { FreeResponseCurveSmplResult(&r); }
-};
-using CurvePtr = std::unique_ptr<ResponseCurveResult, CurveDeleter>;
-using CalPtr = std::unique_ptr<ResponseCurveCalResult, CalDeleter>;
-using SmplPtr = std::unique_ptr<ResponseCurveSmplResult, SmplDeleter>;
+using method_test::ArrayOf;
+using method_test::Count;
+// The caller's pointer of an array (the name Data is this file's input set).
+const double* Ptr(const Vec& v) { return method_test::Data(v); }
+using CurvePtr = method_test::ResponseCurvePtr;
+using CalPtr = method_test::ResponseCurveCalPtr;
+using SmplPtr = method_test::ResponseCurveSmplPtr;
 
 struct Data {
     Vec xcal, Ical, Ismpl;
@@ -71,19 +63,7 @@ SmplPtr SmplFrom(const ResponseCurveCalResult* cal, const Data& d, int model, in
                                      cal->GetCovColumns(), model, weighted, flags));
 }
 
-class ResponseCurveExports : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitMessages(u"");
-        ASSERT_TRUE(SetConvidenceLevel(68));
-        SetTestOutputPath(nullptr);
-    }
-    void TearDown() override {
-        InitMessages(u"");
-        SetConvidenceLevel(68);
-        SetTestOutputPath(nullptr);
-    }
-};
+class ResponseCurveExports : public method_test::CleanSettings {};
 
 // ---------------------------------------------------------------------------
 // SelectBelowCut.
@@ -188,18 +168,7 @@ Vec FirstListOf(const std::string& content, const std::string& name) {
     return out;
 }
 
-class ResponseCurveRecords : public ResponseCurveExports {
-protected:
-    void SetUp() override {
-        ResponseCurveExports::SetUp();
-        m_path = m_dir.File("records.txt");
-        SetTestOutputPath(calibration_test::Wide(m_path).c_str());
-    }
-    std::string Content() const { return calibration_test::ReadFile(m_path); }
-
-    calibration_test::TempDir m_dir;
-    std::string m_path;
-};
+class ResponseCurveRecords : public method_test::RecordedExports {};
 
 TEST_F(ResponseCurveRecords, WholeMethodMatchesTheReference) {
     for (const Reference& r : kReferences) {
