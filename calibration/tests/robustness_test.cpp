@@ -328,6 +328,18 @@ struct Tally {
     }
 };
 
+// The invariants of a sample-step result: sound lists and half-width, and a
+// finite result unless the calculation aborted; counted in the tally.
+template <class R>
+void ExpectSoundSample(const R* s, const std::string& where, Tally& tally) {
+    ExpectSoundLists(s, where);
+    ExpectSoundHalfWidth(s->GetStd(), where);
+    tally.Count(s);
+    if (s->HasAborted() == 0) {
+        EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where;
+    }
+}
+
 class CalibrationRobustnessTest : public ::testing::Test {
 protected:
     void SetUp() override { SetTestOutputPath(calibration_test::Wide(m_dir.File("records.txt")).c_str()); }
@@ -445,12 +457,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveCalAndSmplKeepTheirInvariants)
             const std::string smplWhere = where.str() + " ym=" + Describe(ym) + " smpl flags " +
                                           std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeCalibrationCurveSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -484,12 +491,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveSmplKeepsItsInvariantsForAnySt
             CalibrationCurveSmpl(pm.values, pm.count, pf.values, pf.count, stored.varc, stored.table,
                                  stored.covRows, stored.covColumns, stored.ncal, model, weighted, flags);
         ASSERT_NE(s, nullptr) << where.str();
-        ExpectSoundLists(s, where.str());
-        ExpectSoundHalfWidth(s->GetStd(), where.str());
-        tally.Count(s);
-        if (s->HasAborted() == 0) {
-            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where.str();
-        }
+        ExpectSoundSample(s, where.str(), tally);
         FreeCalibrationCurveSmplResult(&s);
         EXPECT_EQ(s, nullptr);
     }
@@ -823,12 +825,7 @@ TEST_F(CalibrationRobustnessTest, InternalStandardCalAndSmplKeepTheirInvariants)
             const std::string smplWhere = where.str() + " Ismpl=" + Describe(Is) + " Ismplref=" + Describe(Isref) +
                                           " smpl flags " + std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeInternalStandardSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -1008,12 +1005,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveCalAndSmplKeepTheirInvariants) {
             const std::string smplWhere = where.str() + " Ismpl=" + Describe(Ismpl) + " nsmpl " +
                                           std::to_string(nsmpl) + " smpl flags " + std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeResponseCurveSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -1052,12 +1044,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveSmplKeepsItsInvariantsForAnyStore
             px.values, px.count, normcal, pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, stored.ncal,
             pf.values, pf.count, stored.varc, stored.table, stored.covRows, stored.covColumns, model, weighted, flags);
         ASSERT_NE(s, nullptr) << where.str();
-        ExpectSoundLists(s, where.str());
-        ExpectSoundHalfWidth(s->GetStd(), where.str());
-        tally.Count(s);
-        if (s->HasAborted() == 0) {
-            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where.str();
-        }
+        ExpectSoundSample(s, where.str(), tally);
         FreeResponseCurveSmplResult(&s);
         EXPECT_EQ(s, nullptr);
     }
