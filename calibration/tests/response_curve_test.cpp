@@ -31,6 +31,7 @@ using fit_test::Utf8;
 using fit_test::WideText;
 using calibration_test::DebugOf;
 using calibration_test::MessagesOf;
+using calibration_test::NumbersOfList;
 using calibration_test::RecordHead;
 using Msg = calibration_test::ResultMessage;
 using Vec = std::vector<double>;
@@ -152,20 +153,10 @@ TEST(ResponseCurveVariance, WithoutAnySpreadThereIsNothingToPropagate) {
 Vec FirstListOf(const std::string& content, const std::string& name) {
     const std::string head = "{\"" + name + "\",\n{{";
     const std::size_t at = content.find(head);
-    Vec out;
-    if (at == std::string::npos) return out;
+    if (at == std::string::npos) return Vec();
     const std::size_t open = at + head.size() - 1;
     const std::size_t close = content.find('}', open);
-    const char* p = content.c_str() + open + 1;
-    const char* end = content.c_str() + close;
-    while (p < end) {
-        char* next = nullptr;
-        out.push_back(std::strtod(p, &next));
-        if (next == p) break;
-        p = next;
-        while (p < end && (*p == ',' || *p == ' ')) ++p;
-    }
-    return out;
+    return NumbersOfList(content.substr(open, close - open + 1));
 }
 
 class ResponseCurveRecords : public method_test::RecordedExports {};
@@ -391,20 +382,6 @@ TEST_F(ResponseCurveExports, LinearInterpolationKeepsTheSelectedPairs) {
                         "6.000000000000000}}");
 }
 
-// The numbers of a brace list text "{a, b, ...}".
-Vec NumbersIn(const std::string& list) {
-    Vec out;
-    const char* p = list.c_str() + 1;
-    while (*p != 0 && *p != '}') {
-        char* next = nullptr;
-        out.push_back(std::strtod(p, &next));
-        if (next == p) break;
-        p = next;
-        while (*p == ',' || *p == ' ') ++p;
-    }
-    return out;
-}
-
 // Concentrations out of order: the window is cut from the pairs as given, so
 // every concentration keeps its own signal.
 TEST_F(ResponseCurveExports, LinearInterpolationWithUnsortedConcentrations) {
@@ -418,8 +395,8 @@ TEST_F(ResponseCurveExports, LinearInterpolationWithUnsortedConcentrations) {
     const std::string prefix = "LinInt:xcal,lcal={";
     ASSERT_EQ(debug[2].rfind(prefix, 0), 0u);
     const std::string lists = debug[2].substr(prefix.size());
-    const Vec x = NumbersIn(lists);
-    const Vec I = NumbersIn(lists.substr(lists.find("}, {") + 3));
+    const Vec x = NumbersOfList(lists);
+    const Vec I = NumbersOfList(lists.substr(lists.find("}, {") + 3));
     ASSERT_EQ(x.size(), I.size());
     ASSERT_GE(x.size(), 2u);
     for (std::size_t i = 0; i < x.size(); ++i) {
