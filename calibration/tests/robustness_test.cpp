@@ -328,6 +328,24 @@ struct Tally {
     }
 };
 
+// The invariants of a one-call result: sound lists, half-width and R2, a
+// finite result and relative calibration function unless the calculation
+// aborted, and then no function at all; counted in the tally.
+template <class R>
+void ExpectSoundWhole(const R* r, const std::string& where, Tally& tally) {
+    ExpectSoundLists(r, where);
+    ExpectSoundHalfWidth(r->GetStd(), where);
+    ExpectSoundDefined(r->GetR2(), "R2", where);
+    tally.Count(r);
+    if (r->HasAborted() != 0) {
+        EXPECT_EQ(r->GetFung(), nullptr) << where;
+        EXPECT_EQ(r->GetFungNumber(), 0) << where;
+    } else {
+        EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where;
+        ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where);
+    }
+}
+
 // The invariants of a sample-step result: sound lists and half-width, and a
 // finite result unless the calculation aborted; counted in the tally.
 template <class R>
@@ -383,17 +401,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveKeepsItsInvariants) {
         CalibrationCurveResult* r =
             CalibrationCurve(pm.values, pm.count, px.values, px.count, py.values, py.count, model, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeCalibrationCurveResult(&r);
         EXPECT_EQ(r, nullptr);
     }
@@ -635,17 +643,7 @@ TEST_F(CalibrationRobustnessTest, StandardAdditionKeepsItsInvariants) {
         StandardAdditionResult* r = StandardAddition(y.empty() ? nullptr : y.data(), yCount, cadd,
                                                      vadd.empty() ? nullptr : vadd.data(), n, vsmpl, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeStandardAdditionResult(&r);
         EXPECT_EQ(r, nullptr);
     }
@@ -932,17 +930,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveKeepsItsInvariants) {
         ResponseCurveResult* r = ResponseCurve(pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, px.values,
                                                px.count, cutrel, model, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeResponseCurveResult(&r);
         EXPECT_EQ(r, nullptr);
     }
