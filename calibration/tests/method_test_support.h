@@ -29,34 +29,24 @@ template <class R, void (*Free)(R**)>
 struct Releaser {
     void operator()(R* r) const { Free(&r); }
 };
-using StandardAdditionPtr =
-    std::unique_ptr<StandardAdditionResult, Releaser<StandardAdditionResult, FreeStandardAdditionResult>>;
-using LATPtr = std::unique_ptr<LATResult, Releaser<LATResult, FreeLATResult>>;
-using InternalStandardPtr =
-    std::unique_ptr<InternalStandardResult, Releaser<InternalStandardResult, FreeInternalStandardResult>>;
-using InternalStandardCalPtr =
-    std::unique_ptr<InternalStandardCalResult, Releaser<InternalStandardCalResult, FreeInternalStandardCalResult>>;
-using InternalStandardSmplPtr = std::unique_ptr<InternalStandardSmplResult,
-                                                Releaser<InternalStandardSmplResult, FreeInternalStandardSmplResult>>;
-using CalibrationCurvePtr =
-    std::unique_ptr<CalibrationCurveResult, Releaser<CalibrationCurveResult, FreeCalibrationCurveResult>>;
-using CalibrationCurveCalPtr =
-    std::unique_ptr<CalibrationCurveCalResult, Releaser<CalibrationCurveCalResult, FreeCalibrationCurveCalResult>>;
-using CalibrationCurveSmplPtr = std::unique_ptr<CalibrationCurveSmplResult,
-                                                Releaser<CalibrationCurveSmplResult, FreeCalibrationCurveSmplResult>>;
-using ResponseCurvePtr =
-    std::unique_ptr<ResponseCurveResult, Releaser<ResponseCurveResult, FreeResponseCurveResult>>;
-using ResponseCurveCalPtr =
-    std::unique_ptr<ResponseCurveCalResult, Releaser<ResponseCurveCalResult, FreeResponseCurveCalResult>>;
-using ResponseCurveSmplPtr =
-    std::unique_ptr<ResponseCurveSmplResult, Releaser<ResponseCurveSmplResult, FreeResponseCurveSmplResult>>;
-using DilutionTitrationPtr =
-    std::unique_ptr<DilutionTitrationResult, Releaser<DilutionTitrationResult, FreeDilutionTitrationResult>>;
-using DilutionTitrationCalPtr = std::unique_ptr<DilutionTitrationCalResult,
-                                                Releaser<DilutionTitrationCalResult, FreeDilutionTitrationCalResult>>;
-using DilutionTitrationSmplPtr =
-    std::unique_ptr<DilutionTitrationSmplResult,
-                    Releaser<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult>>;
+// A result owned until the end of its scope, then released by its own
+// Free...Result function.
+template <class R, void (*Free)(R**)>
+using Owned = std::unique_ptr<R, Releaser<R, Free>>;
+using StandardAdditionPtr = Owned<StandardAdditionResult, FreeStandardAdditionResult>;
+using LATPtr = Owned<LATResult, FreeLATResult>;
+using InternalStandardPtr = Owned<InternalStandardResult, FreeInternalStandardResult>;
+using InternalStandardCalPtr = Owned<InternalStandardCalResult, FreeInternalStandardCalResult>;
+using InternalStandardSmplPtr = Owned<InternalStandardSmplResult, FreeInternalStandardSmplResult>;
+using CalibrationCurvePtr = Owned<CalibrationCurveResult, FreeCalibrationCurveResult>;
+using CalibrationCurveCalPtr = Owned<CalibrationCurveCalResult, FreeCalibrationCurveCalResult>;
+using CalibrationCurveSmplPtr = Owned<CalibrationCurveSmplResult, FreeCalibrationCurveSmplResult>;
+using ResponseCurvePtr = Owned<ResponseCurveResult, FreeResponseCurveResult>;
+using ResponseCurveCalPtr = Owned<ResponseCurveCalResult, FreeResponseCurveCalResult>;
+using ResponseCurveSmplPtr = Owned<ResponseCurveSmplResult, FreeResponseCurveSmplResult>;
+using DilutionTitrationPtr = Owned<DilutionTitrationResult, FreeDilutionTitrationResult>;
+using DilutionTitrationCalPtr = Owned<DilutionTitrationCalResult, FreeDilutionTitrationCalResult>;
+using DilutionTitrationSmplPtr = Owned<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult>;
 
 // The message catalogue, the confidence level and the test-output path are
 // process-wide: every test starts and ends without a catalogue, at 68 % and
