@@ -17,16 +17,6 @@ using Array = COneBasedNumericArray<double>;
 using Matrix = COneBasedNumericMatrix<double>;
 using WideText = CBasicString<char16_t>;
 
-namespace {
-
-bool AllFinite(const Array& values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
-}  // namespace
-
 void LATIn(const Array& vadd, double vsmpl, const TQuantileTable& table, const Array& yblank, const Array& yadd,
            double vbase, double cstd, bool weighted, int flags, double& res, DefinedDouble& Std, DefinedDouble& R2,
            WideText& warningText, Array& Fung, Array& XConc, MessageList& messages, DebugList& debug) {

@@ -16,11 +16,11 @@ using Array = COneBasedNumericArray<double>;
 using Matrix = COneBasedNumericMatrix<double>;
 using WideText = CBasicString<char16_t>;
 
-namespace {
-
 bool AllFinite(const Array& values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
+
+namespace {
 
 Array Powers(const Array& u, int n) {
     Array p(u);

@@ -49,6 +49,9 @@ constexpr int kLinInt = 7;
 // outside 1..7.
 int ModelParameterCount(int model);
 
+// Whether no value is NaN or infinite (true for none).
+bool AllFinite(const COneBasedNumericArray<double>& values);
+
 // The weight of one signal: 1 unweighted; weighted 1/y^2, with |y| raised to
 // the floor 1.5e-8 when it is smaller (at 15 digits).
 double RelativeWeight(bool weighted, double y);

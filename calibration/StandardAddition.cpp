@@ -17,16 +17,6 @@ using Array = COneBasedNumericArray<double>;
 using Matrix = COneBasedNumericMatrix<double>;
 using WideText = CBasicString<char16_t>;
 
-namespace {
-
-bool AllFinite(const Array& values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
-}  // namespace
-
 void StandardAdditionIn(const Array& ymeas, double cadd, const Array& vadd, double vsmpl, bool weighted, int flags,
                         const TQuantileTable& table, double& res, DefinedDouble& Std, DefinedDouble& R2,
                         WideText& warningText, Array& Fung, MessageList& messages, DebugList& debug) {

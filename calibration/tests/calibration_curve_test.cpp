@@ -16,6 +16,7 @@
 #include "calibration/TrelCalibration.h"
 #include "common/TrelCommonDLL.h"
 #include "fit_test_support.h"
+#include "method_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -28,22 +29,10 @@ using calibration_test::DebugOf;
 using calibration_test::MessagesOf;
 using calibration_test::WriteCatalogue;
 
-Values ArrayOf(const double* values, int count) {
-    return values == nullptr ? Values() : Values(values, values + count);
-}
-
-struct CurveDeleter {
-    void operator()(CalibrationCurveResult* r) const { FreeCalibrationCurveResult(&r); }
-};
-struct CalDeleter {
-    void operator()(CalibrationCurveCalResult* r) const { FreeCalibrationCurveCalResult(&r); }
-};
-struct SmplDeleter {
-    void operator()(CalibrationCurveSmplResult* r) const { FreeCalibrationCurveSmplResult(&r); }
-};
-using CurvePtr = std::unique_ptr<CalibrationCurveResult, CurveDeleter>;
-using CalPtr = std::unique_ptr<CalibrationCurveCalResult, CalDeleter>;
-using SmplPtr = std::unique_ptr<CalibrationCurveSmplResult, SmplDeleter>;
+using method_test::ArrayOf;
+using CurvePtr = method_test::CalibrationCurvePtr;
+using CalPtr = method_test::CalibrationCurveCalPtr;
+using SmplPtr = method_test::CalibrationCurveSmplPtr;
 
 CurvePtr Curve(const Values& ym, const Values& x, const Values& y, int model, int weighted, int flags = 0) {
     return CurvePtr(CalibrationCurve(ym.data(), static_cast<int>(ym.size()), x.data(), static_cast<int>(x.size()),
@@ -67,22 +56,7 @@ SmplPtr Smpl(const Values& ym, const Values& fit, double varc, const double* con
                                         flags));
 }
 
-// The message catalogue, the confidence level and the test-output path are
-// process-wide: every test starts and ends without a catalogue, at 68 % and
-// without a path.
-class CurveExports : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitMessages(u"");
-        ASSERT_TRUE(SetConvidenceLevel(68));
-        SetTestOutputPath(nullptr);
-    }
-    void TearDown() override {
-        InitMessages(u"");
-        SetConvidenceLevel(68);
-        SetTestOutputPath(nullptr);
-    }
-};
+class CurveExports : public method_test::CleanSettings {};
 
 const Values kX{0.5, 1, 1, 2, 3, 4, 5, 6};
 const Values kY{1.41, 2.52, 2.47, 4.81, 7.30, 9.96, 12.85, 15.70};
@@ -388,42 +362,18 @@ TEST_F(CurveExports, EachBodyTracesOnlyWithItsOwnBit) {
 // ---------------------------------------------------------------------------
 // Test-output records.
 
-struct RecordHead {
-    std::string name;
-    int level;  // 0 for the outermost record
-    bool operator==(const RecordHead& o) const { return name == o.name && level == o.level; }
-};
-std::ostream& operator<<(std::ostream& os, const RecordHead& h) { return os << h.name << "@" << h.level; }
-
-// The record heads of a test-output file with their nesting levels, and the
-// brace depth at its end (0 when every record was closed).
+using calibration_test::RecordHead;
 std::vector<RecordHead> RecordHeads(const std::string& content, int& depthAtEnd) {
-    std::vector<RecordHead> heads;
-    int depth = 0;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content.compare(i, 4, "\n {\"") == 0) {
-            const std::size_t end = content.find('"', i + 4);
-            heads.push_back({content.substr(i + 4, end - i - 4), (depth - 1) / 2});
-        }
-        if (content[i] == '{') ++depth;
-        if (content[i] == '}') --depth;
-    }
-    depthAtEnd = depth;
-    return heads;
+    return calibration_test::RecordHeadsOf(content, depthAtEnd);
 }
 
-class CurveRecords : public CurveExports {
+class CurveRecords : public method_test::MethodExports {
 protected:
     void SetUp() override {
-        CurveExports::SetUp();
+        MethodExports::SetUp();
         ASSERT_FALSE(m_dir.path().empty());
-        m_path = m_dir.File("records.txt");
-        SetTestOutputPath(calibration_test::Wide(m_path).c_str());
+        Records();
     }
-    std::string Content() const { return calibration_test::ReadFile(m_path); }
-
-    calibration_test::TempDir m_dir;
-    std::string m_path;
 };
 
 TEST_F(CurveRecords, WholeMethodWithInterpolationNestsEveryRoutine) {

@@ -18,6 +18,7 @@
 #include "calibration/TrelCalibration.h"
 #include "common/TrelCommonDLL.h"
 #include "fit_test_support.h"
+#include "method_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -34,22 +35,12 @@ using calibration_test::RecordHead;
 using Msg = calibration_test::ResultMessage;
 using Vec = std::vector<double>;
 
-Vec ArrayOf(const double* values, int count) { return values == nullptr ? Vec() : Vec(values, values + count); }
-int Count(const Vec& v) { return static_cast<int>(v.size()); }
-const double* Ptr(const Vec& v) { return v.empty() ? nullptr : v.data(); }
-
-struct WholeDeleter {
-    void operator()(DilutionTitrationResult* r) const { FreeDilutionTitrationResult(&r); }
-};
-struct CalDeleter {
-    void operator()(DilutionTitrationCalResult* r) const { FreeDilutionTitrationCalResult(&r); }
-};
-struct SmplDeleter {
-    void operator()(DilutionTitrationSmplResult* r) const { FreeDilutionTitrationSmplResult(&r); }
-};
-using WholePtr = std::unique_ptr<DilutionTitrationResult, WholeDeleter>;
-using CalPtr = std::unique_ptr<DilutionTitrationCalResult, CalDeleter>;
-using SmplPtr = std::unique_ptr<DilutionTitrationSmplResult, SmplDeleter>;
+using method_test::ArrayOf;
+using method_test::Count;
+using method_test::Data;
+using WholePtr = method_test::DilutionTitrationPtr;
+using CalPtr = method_test::DilutionTitrationCalPtr;
+using SmplPtr = method_test::DilutionTitrationSmplPtr;
 
 // One titration curve as the exports take it.
 struct Curve {
@@ -80,33 +71,21 @@ const Curve kLineStandard = Exact([](double x) { return 10 * (1 - 2 * x); }, kVo
 const Curve kLineSample = Exact([](double x) { return 8 * (1 - 2.5 * x); }, kVolumes, 10, 0, 2);
 
 WholePtr Whole(const Curve& cal, const Curve& smpl, double eval, double cstd, int weighted = 0, int flags = 0) {
-    return WholePtr(DilutionTitration(Ptr(cal.q), Count(cal.q), Ptr(smpl.q), Count(smpl.q), Ptr(cal.vadd),
-                                      Count(cal.vadd), Ptr(smpl.vadd), Count(smpl.vadd), cal.start, smpl.start, eval,
+    return WholePtr(DilutionTitration(Data(cal.q), Count(cal.q), Data(smpl.q), Count(smpl.q), Data(cal.vadd),
+                                      Count(cal.vadd), Data(smpl.vadd), Count(smpl.vadd), cal.start, smpl.start, eval,
                                       cal.vvms, smpl.vvms, cstd, cal.model, smpl.model, weighted, flags));
 }
 CalPtr Cal(const Curve& c, double eval, double cstd, int weighted = 0, int flags = 0) {
-    return CalPtr(DilutionTitrationCal(Ptr(c.q), Count(c.q), Ptr(c.vadd), Count(c.vadd), c.start, eval, cstd, c.vvms,
+    return CalPtr(DilutionTitrationCal(Data(c.q), Count(c.q), Data(c.vadd), Count(c.vadd), c.start, eval, cstd, c.vvms,
                                        c.model, weighted, flags));
 }
 SmplPtr Smpl(const Curve& c, double eval, double vstd, const DefinedDouble* vstdvar, double cstd, int lencal,
              int weighted = 0, int flags = 0) {
-    return SmplPtr(DilutionTitrationSmpl(Ptr(c.q), Count(c.q), Ptr(c.vadd), Count(c.vadd), c.vvms, c.start, eval,
+    return SmplPtr(DilutionTitrationSmpl(Data(c.q), Count(c.q), Data(c.vadd), Count(c.vadd), c.vvms, c.start, eval,
                                          vstd, vstdvar, cstd, lencal, c.model, weighted, flags));
 }
 
-class DilutionTitrationExports : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitMessages(u"");
-        ASSERT_TRUE(SetConvidenceLevel(68));
-        SetTestOutputPath(nullptr);
-    }
-    void TearDown() override {
-        InitMessages(u"");
-        SetConvidenceLevel(68);
-        SetTestOutputPath(nullptr);
-    }
-};
+class DilutionTitrationExports : public method_test::CleanSettings {};
 
 // The results of DTAux for one curve.
 struct Aux {
@@ -550,18 +529,7 @@ TEST(ScaleDefinedDouble, ScalesOnlyADefinedValue) {
     EXPECT_EQ(Utf8(SampleText(WideText(u"x"))), " Sample: x");
 }
 
-class DilutionTitrationRecords : public DilutionTitrationExports {
-protected:
-    void SetUp() override {
-        DilutionTitrationExports::SetUp();
-        m_path = m_dir.File("records.txt");
-        SetTestOutputPath(calibration_test::Wide(m_path).c_str());
-    }
-    std::string Content() const { return calibration_test::ReadFile(m_path); }
-
-    calibration_test::TempDir m_dir;
-    std::string m_path;
-};
+class DilutionTitrationRecords : public method_test::RecordedExports {};
 
 TEST_F(DilutionTitrationRecords, RecordsNestTheRoutinesCalled) {
     int depth = -1;

@@ -55,10 +55,7 @@ InternalStandardSmplPtr SmplFrom(const InternalStandardCalResult* cal, const Val
         cal->GetVarc(), cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), ncal, model, weighted, flags));
 }
 
-struct CurveReleaser {
-    void operator()(CalibrationCurveResult* r) const { FreeCalibrationCurveResult(&r); }
-};
-using CurvePtr = std::unique_ptr<CalibrationCurveResult, CurveReleaser>;
+using CurvePtr = method_test::CalibrationCurvePtr;
 CurvePtr Curve(const Values& ym, const Values& x, const Values& y, int model) {
     return CurvePtr(CalibrationCurve(Data(ym), Count(ym), Data(x), Count(x), Data(y), Count(y), model, 0, 0));
 }

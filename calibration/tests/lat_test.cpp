@@ -21,6 +21,7 @@ namespace {
 
 using calibration_test::DebugOf;
 using calibration_test::MessagesOf;
+using calibration_test::NumbersOfList;
 using fit_test::Close;
 using method_test::ArrayOf;
 using method_test::Count;
@@ -33,21 +34,6 @@ LATPtr Lat(const Values& yblank, const Values& yadd, const Values& vadd, double 
            int weighted, int flags = 0) {
     return LATPtr(LAT(Data(yblank), Count(yblank), Data(yadd), Count(yadd), Data(vadd), Count(vadd), vsmpl, vbase,
                       cstd, weighted, flags));
-}
-
-// The numbers of a brace list "{a, b, ...}" of number texts.
-Values ParseList(const std::string& text) {
-    Values values;
-    const char* at = text.c_str();
-    if (*at == '{') ++at;
-    while (*at != 0 && *at != '}') {
-        char* end = nullptr;
-        values.push_back(std::strtod(at, &end));
-        if (end == at) break;
-        at = end;
-        while (*at == ',' || *at == ' ') ++at;
-    }
-    return values;
 }
 
 struct Reference {
@@ -105,7 +91,7 @@ TEST_F(LATExport, MatchesAnIndependentJoinedFit) {
             ASSERT_EQ(debug.size(), 3u);
             const std::size_t at = debug[2].find("\r\nFit parameters    ={");
             ASSERT_NE(at, std::string::npos) << debug[2];
-            const Values p = ParseList(debug[2].substr(at + 22));
+            const Values p = NumbersOfList(debug[2].substr(at + 22));
             ASSERT_EQ(p.size(), 3u);
             for (int j = 0; j < 3; ++j) EXPECT_TRUE(Close(p[j], ref.p[j], 1e-11, 1e-12)) << j;
         }
@@ -142,7 +128,7 @@ TEST_F(LATExport, ExactSignalsWithAndWithoutBaseVolume) {
         EXPECT_TRUE(MessagesOf(r.get()).empty());
         const std::vector<std::string> debug = DebugOf(r.get());
         ASSERT_EQ(debug.size(), 3u);
-        const Values p = ParseList(debug[2].substr(debug[2].find("={", 14) + 1));
+        const Values p = NumbersOfList(debug[2].substr(debug[2].find("={", 14) + 1));
         ASSERT_EQ(p.size(), 3u);
         EXPECT_TRUE(Close(p[0], 1, 1e-13));
         EXPECT_TRUE(Close(p[1], 5, 1e-13));

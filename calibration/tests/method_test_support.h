@@ -29,20 +29,29 @@ template <class R, void (*Free)(R**)>
 struct Releaser {
     void operator()(R* r) const { Free(&r); }
 };
-using StandardAdditionPtr =
-    std::unique_ptr<StandardAdditionResult, Releaser<StandardAdditionResult, FreeStandardAdditionResult>>;
-using LATPtr = std::unique_ptr<LATResult, Releaser<LATResult, FreeLATResult>>;
-using InternalStandardPtr =
-    std::unique_ptr<InternalStandardResult, Releaser<InternalStandardResult, FreeInternalStandardResult>>;
-using InternalStandardCalPtr =
-    std::unique_ptr<InternalStandardCalResult, Releaser<InternalStandardCalResult, FreeInternalStandardCalResult>>;
-using InternalStandardSmplPtr = std::unique_ptr<InternalStandardSmplResult,
-                                                Releaser<InternalStandardSmplResult, FreeInternalStandardSmplResult>>;
+// A result owned until the end of its scope, then released by its own
+// Free...Result function.
+template <class R, void (*Free)(R**)>
+using Owned = std::unique_ptr<R, Releaser<R, Free>>;
+using StandardAdditionPtr = Owned<StandardAdditionResult, FreeStandardAdditionResult>;
+using LATPtr = Owned<LATResult, FreeLATResult>;
+using InternalStandardPtr = Owned<InternalStandardResult, FreeInternalStandardResult>;
+using InternalStandardCalPtr = Owned<InternalStandardCalResult, FreeInternalStandardCalResult>;
+using InternalStandardSmplPtr = Owned<InternalStandardSmplResult, FreeInternalStandardSmplResult>;
+using CalibrationCurvePtr = Owned<CalibrationCurveResult, FreeCalibrationCurveResult>;
+using CalibrationCurveCalPtr = Owned<CalibrationCurveCalResult, FreeCalibrationCurveCalResult>;
+using CalibrationCurveSmplPtr = Owned<CalibrationCurveSmplResult, FreeCalibrationCurveSmplResult>;
+using ResponseCurvePtr = Owned<ResponseCurveResult, FreeResponseCurveResult>;
+using ResponseCurveCalPtr = Owned<ResponseCurveCalResult, FreeResponseCurveCalResult>;
+using ResponseCurveSmplPtr = Owned<ResponseCurveSmplResult, FreeResponseCurveSmplResult>;
+using DilutionTitrationPtr = Owned<DilutionTitrationResult, FreeDilutionTitrationResult>;
+using DilutionTitrationCalPtr = Owned<DilutionTitrationCalResult, FreeDilutionTitrationCalResult>;
+using DilutionTitrationSmplPtr = Owned<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult>;
 
-// Every test starts and ends without a catalogue, at 68 % and without a
-// test-output path. Records() sets a path in a fresh directory and Content()
-// reads the file back.
-class MethodExports : public ::testing::Test {
+// The message catalogue, the confidence level and the test-output path are
+// process-wide: every test starts and ends without a catalogue, at 68 % and
+// without a test-output path.
+class CleanSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         InitMessages(u"");
@@ -54,7 +63,12 @@ protected:
         SetConvidenceLevel(68);
         SetTestOutputPath(nullptr);
     }
+};
 
+// Clean settings as above. Records() sets a path in a fresh directory and
+// Content() reads the file back.
+class MethodExports : public CleanSettings {
+protected:
     void Records() {
         m_path = m_dir.File("records.txt");
         SetTestOutputPath(calibration_test::Wide(m_path).c_str());
@@ -70,6 +84,16 @@ protected:
 
     calibration_test::TempDir m_dir;
     std::string m_path;
+};
+
+// Clean settings and a test-output path in a fresh directory from the start
+// of every test.
+class RecordedExports : public MethodExports {
+protected:
+    void SetUp() override {
+        MethodExports::SetUp();
+        Records();
+    }
 };
 
 }  // namespace method_test

@@ -18,6 +18,7 @@
 #include "common/TrelCommonDLL.h"
 #include "containers/ValueText.h"
 #include "fit_test_support.h"
+#include "method_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -30,26 +31,18 @@ using fit_test::Utf8;
 using fit_test::WideText;
 using calibration_test::DebugOf;
 using calibration_test::MessagesOf;
+using calibration_test::NumbersOfList;
 using calibration_test::RecordHead;
 using Msg = calibration_test::ResultMessage;
 using Vec = std::vector<double>;
 
-Vec ArrayOf(const double* values, int count) { return values == nullptr ? Vec() : Vec(values, values + count); }
-int Count(const Vec& v) { return static_cast<int>(v.size()); }
-const double* Ptr(const Vec& v) { return v.empty() ? nullptr : v.data(); }
-
-struct CurveDeleter {
-    void operator()(ResponseCurveResult* r) const { FreeResponseCurveResult(&r); }
-};
-struct CalDeleter {
-    void operator()(ResponseCurveCalResult* r) const { FreeResponseCurveCalResult(&r); }
-};
-struct SmplDeleter {
-    void operator()(ResponseCurveSmplResult* r) const { FreeResponseCurveSmplResult(&r); }
-};
-using CurvePtr = std::unique_ptr<ResponseCurveResult, CurveDeleter>;
-using CalPtr = std::unique_ptr<ResponseCurveCalResult, CalDeleter>;
-using SmplPtr = std::unique_ptr<ResponseCurveSmplResult, SmplDeleter>;
+using method_test::ArrayOf;
+using method_test::Count;
+// The caller's pointer of an array (the name Data is this file's input set).
+const double* Ptr(const Vec& v) { return method_test::Data(v); }
+using CurvePtr = method_test::ResponseCurvePtr;
+using CalPtr = method_test::ResponseCurveCalPtr;
+using SmplPtr = method_test::ResponseCurveSmplPtr;
 
 struct Data {
     Vec xcal, Ical, Ismpl;
@@ -71,19 +64,7 @@ SmplPtr SmplFrom(const ResponseCurveCalResult* cal, const Data& d, int model, in
                                      cal->GetCovColumns(), model, weighted, flags));
 }
 
-class ResponseCurveExports : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitMessages(u"");
-        ASSERT_TRUE(SetConvidenceLevel(68));
-        SetTestOutputPath(nullptr);
-    }
-    void TearDown() override {
-        InitMessages(u"");
-        SetConvidenceLevel(68);
-        SetTestOutputPath(nullptr);
-    }
-};
+class ResponseCurveExports : public method_test::CleanSettings {};
 
 // ---------------------------------------------------------------------------
 // SelectBelowCut.
@@ -172,34 +153,13 @@ TEST(ResponseCurveVariance, WithoutAnySpreadThereIsNothingToPropagate) {
 Vec FirstListOf(const std::string& content, const std::string& name) {
     const std::string head = "{\"" + name + "\",\n{{";
     const std::size_t at = content.find(head);
-    Vec out;
-    if (at == std::string::npos) return out;
+    if (at == std::string::npos) return Vec();
     const std::size_t open = at + head.size() - 1;
     const std::size_t close = content.find('}', open);
-    const char* p = content.c_str() + open + 1;
-    const char* end = content.c_str() + close;
-    while (p < end) {
-        char* next = nullptr;
-        out.push_back(std::strtod(p, &next));
-        if (next == p) break;
-        p = next;
-        while (p < end && (*p == ',' || *p == ' ')) ++p;
-    }
-    return out;
+    return NumbersOfList(content.substr(open, close - open + 1));
 }
 
-class ResponseCurveRecords : public ResponseCurveExports {
-protected:
-    void SetUp() override {
-        ResponseCurveExports::SetUp();
-        m_path = m_dir.File("records.txt");
-        SetTestOutputPath(calibration_test::Wide(m_path).c_str());
-    }
-    std::string Content() const { return calibration_test::ReadFile(m_path); }
-
-    calibration_test::TempDir m_dir;
-    std::string m_path;
-};
+class ResponseCurveRecords : public method_test::RecordedExports {};
 
 TEST_F(ResponseCurveRecords, WholeMethodMatchesTheReference) {
     for (const Reference& r : kReferences) {
@@ -422,20 +382,6 @@ TEST_F(ResponseCurveExports, LinearInterpolationKeepsTheSelectedPairs) {
                         "6.000000000000000}}");
 }
 
-// The numbers of a brace list text "{a, b, ...}".
-Vec NumbersIn(const std::string& list) {
-    Vec out;
-    const char* p = list.c_str() + 1;
-    while (*p != 0 && *p != '}') {
-        char* next = nullptr;
-        out.push_back(std::strtod(p, &next));
-        if (next == p) break;
-        p = next;
-        while (*p == ',' || *p == ' ') ++p;
-    }
-    return out;
-}
-
 // Concentrations out of order: the window is cut from the pairs as given, so
 // every concentration keeps its own signal.
 TEST_F(ResponseCurveExports, LinearInterpolationWithUnsortedConcentrations) {
@@ -449,8 +395,8 @@ TEST_F(ResponseCurveExports, LinearInterpolationWithUnsortedConcentrations) {
     const std::string prefix = "LinInt:xcal,lcal={";
     ASSERT_EQ(debug[2].rfind(prefix, 0), 0u);
     const std::string lists = debug[2].substr(prefix.size());
-    const Vec x = NumbersIn(lists);
-    const Vec I = NumbersIn(lists.substr(lists.find("}, {") + 3));
+    const Vec x = NumbersOfList(lists);
+    const Vec I = NumbersOfList(lists.substr(lists.find("}, {") + 3));
     ASSERT_EQ(x.size(), I.size());
     ASSERT_GE(x.size(), 2u);
     for (std::size_t i = 0; i < x.size(); ++i) {

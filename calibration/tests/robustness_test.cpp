@@ -328,6 +328,36 @@ struct Tally {
     }
 };
 
+// The invariants of a one-call result: sound lists, half-width and R2, a
+// finite result and relative calibration function unless the calculation
+// aborted, and then no function at all; counted in the tally.
+template <class R>
+void ExpectSoundWhole(const R* r, const std::string& where, Tally& tally) {
+    ExpectSoundLists(r, where);
+    ExpectSoundHalfWidth(r->GetStd(), where);
+    ExpectSoundDefined(r->GetR2(), "R2", where);
+    tally.Count(r);
+    if (r->HasAborted() != 0) {
+        EXPECT_EQ(r->GetFung(), nullptr) << where;
+        EXPECT_EQ(r->GetFungNumber(), 0) << where;
+    } else {
+        EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where;
+        ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where);
+    }
+}
+
+// The invariants of a sample-step result: sound lists and half-width, and a
+// finite result unless the calculation aborted; counted in the tally.
+template <class R>
+void ExpectSoundSample(const R* s, const std::string& where, Tally& tally) {
+    ExpectSoundLists(s, where);
+    ExpectSoundHalfWidth(s->GetStd(), where);
+    tally.Count(s);
+    if (s->HasAborted() == 0) {
+        EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where;
+    }
+}
+
 class CalibrationRobustnessTest : public ::testing::Test {
 protected:
     void SetUp() override { SetTestOutputPath(calibration_test::Wide(m_dir.File("records.txt")).c_str()); }
@@ -371,17 +401,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveKeepsItsInvariants) {
         CalibrationCurveResult* r =
             CalibrationCurve(pm.values, pm.count, px.values, px.count, py.values, py.count, model, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeCalibrationCurveResult(&r);
         EXPECT_EQ(r, nullptr);
     }
@@ -445,12 +465,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveCalAndSmplKeepTheirInvariants)
             const std::string smplWhere = where.str() + " ym=" + Describe(ym) + " smpl flags " +
                                           std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeCalibrationCurveSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -484,12 +499,7 @@ TEST_F(CalibrationRobustnessTest, CalibrationCurveSmplKeepsItsInvariantsForAnySt
             CalibrationCurveSmpl(pm.values, pm.count, pf.values, pf.count, stored.varc, stored.table,
                                  stored.covRows, stored.covColumns, stored.ncal, model, weighted, flags);
         ASSERT_NE(s, nullptr) << where.str();
-        ExpectSoundLists(s, where.str());
-        ExpectSoundHalfWidth(s->GetStd(), where.str());
-        tally.Count(s);
-        if (s->HasAborted() == 0) {
-            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where.str();
-        }
+        ExpectSoundSample(s, where.str(), tally);
         FreeCalibrationCurveSmplResult(&s);
         EXPECT_EQ(s, nullptr);
     }
@@ -633,17 +643,7 @@ TEST_F(CalibrationRobustnessTest, StandardAdditionKeepsItsInvariants) {
         StandardAdditionResult* r = StandardAddition(y.empty() ? nullptr : y.data(), yCount, cadd,
                                                      vadd.empty() ? nullptr : vadd.data(), n, vsmpl, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeStandardAdditionResult(&r);
         EXPECT_EQ(r, nullptr);
     }
@@ -823,12 +823,7 @@ TEST_F(CalibrationRobustnessTest, InternalStandardCalAndSmplKeepTheirInvariants)
             const std::string smplWhere = where.str() + " Ismpl=" + Describe(Is) + " Ismplref=" + Describe(Isref) +
                                           " smpl flags " + std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeInternalStandardSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -935,17 +930,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveKeepsItsInvariants) {
         ResponseCurveResult* r = ResponseCurve(pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, px.values,
                                                px.count, cutrel, model, weighted, flags);
         ASSERT_NE(r, nullptr) << where.str();
-        ExpectSoundLists(r, where.str());
-        ExpectSoundHalfWidth(r->GetStd(), where.str());
-        ExpectSoundDefined(r->GetR2(), "R2", where.str());
-        tally.Count(r);
-        if (r->HasAborted() != 0) {
-            EXPECT_EQ(r->GetFung(), nullptr) << where.str();
-            EXPECT_EQ(r->GetFungNumber(), 0) << where.str();
-        } else {
-            EXPECT_TRUE(std::isfinite(r->GetRes())) << "Res=" << r->GetRes() << " " << where.str();
-            ExpectFiniteArray(r->GetFung(), r->GetFungNumber(), "Fung", where.str());
-        }
+        ExpectSoundWhole(r, where.str(), tally);
         FreeResponseCurveResult(&r);
         EXPECT_EQ(r, nullptr);
     }
@@ -1008,12 +993,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveCalAndSmplKeepTheirInvariants) {
             const std::string smplWhere = where.str() + " Ismpl=" + Describe(Ismpl) + " nsmpl " +
                                           std::to_string(nsmpl) + " smpl flags " + std::to_string(smplFlags);
             ASSERT_NE(s, nullptr) << smplWhere;
-            ExpectSoundLists(s, smplWhere);
-            ExpectSoundHalfWidth(s->GetStd(), smplWhere);
-            tally.Count(s);
-            if (s->HasAborted() == 0) {
-                EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << smplWhere;
-            }
+            ExpectSoundSample(s, smplWhere, tally);
             FreeResponseCurveSmplResult(&s);
             EXPECT_EQ(s, nullptr);
         }
@@ -1052,12 +1032,7 @@ TEST_F(CalibrationRobustnessTest, ResponseCurveSmplKeepsItsInvariantsForAnyStore
             px.values, px.count, normcal, pI.values, pI.count, ncal, pS.values, pS.count, nsmpl, stored.ncal,
             pf.values, pf.count, stored.varc, stored.table, stored.covRows, stored.covColumns, model, weighted, flags);
         ASSERT_NE(s, nullptr) << where.str();
-        ExpectSoundLists(s, where.str());
-        ExpectSoundHalfWidth(s->GetStd(), where.str());
-        tally.Count(s);
-        if (s->HasAborted() == 0) {
-            EXPECT_TRUE(std::isfinite(s->GetRes())) << "Res=" << s->GetRes() << " " << where.str();
-        }
+        ExpectSoundSample(s, where.str(), tally);
         FreeResponseCurveSmplResult(&s);
         EXPECT_EQ(s, nullptr);
     }

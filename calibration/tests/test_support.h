@@ -63,6 +63,22 @@ std::vector<std::string> DebugOf(const R* r) {
     return out;
 }
 
+// The numbers of a brace list "{a, b, ...}" of number texts, up to its
+// closing brace (the opening brace may be left out).
+inline std::vector<double> NumbersOfList(const std::string& text) {
+    std::vector<double> values;
+    const char* at = text.c_str();
+    if (*at == '{') ++at;
+    while (*at != 0 && *at != '}') {
+        char* end = nullptr;
+        values.push_back(std::strtod(at, &end));
+        if (end == at) break;
+        at = end;
+        while (*at == ',' || *at == ' ') ++at;
+    }
+    return values;
+}
+
 // One record head of a test-output file and its nesting level (0 for the
 // outermost record).
 struct RecordHead {
