@@ -92,16 +92,15 @@ BENCHMARK(BM_DoSmooth)
     ->ArgsProduct({{500, 1000, 2000, 5000}, {0, 5}})
     ->Unit(benchmark::kMicrosecond);
 
-// Arguments: points, pre-smoothing level (0 = none).
-void BM_DoEval(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int level = static_cast<int>(state.range(1));
-    const std::vector<double> y = bench::SweepCurve(n);
-    SweepSubstances substances;
-
-    // Timing an aborted evaluation would measure the error path.
-    DoEvalResult* check = DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
+// Times DoEval of y from start to end, result released inside the loop; the
+// counter "peaks" tells how many peaks it found. Timing an aborted evaluation
+// would measure the error path, so that is reported instead.
+template <class Substances>
+void TimeDoEval(benchmark::State& state, const std::vector<double>& y, double start, double end,
+                Substances& substances, int level) {
+    const int n = static_cast<int>(y.size());
+    DoEvalResult* check =
+        DoEval(kDoTrel, y.data(), n, start, end, substances.data(), substances.size(), nullptr, 0, level, 0, 0);
     const bool aborted = check == nullptr || check->HasAborted() != 0;
     const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
     FreeDoEvalResult(&check);
@@ -111,13 +110,22 @@ void BM_DoEval(benchmark::State& state) {
     }
 
     for (auto _ : state) {
-        DoEvalResult* r = DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
+        DoEvalResult* r =
+            DoEval(kDoTrel, y.data(), n, start, end, substances.data(), substances.size(), nullptr, 0, level, 0, 0);
         benchmark::DoNotOptimize(r->results);
         FreeDoEvalResult(&r);
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["peaks"] = peaks;
+}
+
+// Arguments: points, pre-smoothing level (0 = none).
+void BM_DoEval(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    const std::vector<double> y = bench::SweepCurve(n);
+    SweepSubstances substances;
+    TimeDoEval(state, y, bench::kSweepStart, bench::kSweepEnd, substances, level);
 }
 BENCHMARK(BM_DoEval)
     ->ArgNames({"points", "level"})
@@ -133,25 +141,7 @@ void BM_DoEvalPeer(benchmark::State& state) {
     const int level = static_cast<int>(state.range(1));
     const std::vector<double> y = bench::PeerCurve(n);
     PeerSubstances substances;
-
-    DoEvalResult* check = DoEval(kDoTrel, y.data(), n, bench::kPeerStart, bench::kPeerEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
-    FreeDoEvalResult(&check);
-    if (aborted) {
-        state.SkipWithError("the evaluation aborted");
-        return;
-    }
-
-    for (auto _ : state) {
-        DoEvalResult* r = DoEval(kDoTrel, y.data(), n, bench::kPeerStart, bench::kPeerEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
-        benchmark::DoNotOptimize(r->results);
-        FreeDoEvalResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["peaks"] = peaks;
+    TimeDoEval(state, y, bench::kPeerStart, bench::kPeerEnd, substances, level);
 }
 BENCHMARK(BM_DoEvalPeer)
     ->ArgNames({"points", "level"})
