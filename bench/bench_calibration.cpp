@@ -44,6 +44,27 @@ Standards MakeStandards(int model, int n) {
     return s;
 }
 
+// Times run(), each result released with release inside the loop. A
+// benchmark of a calculation that aborts would time the error path: when the
+// first call aborts, the benchmark is skipped with the text abortedText.
+template <class Result, class Run>
+void TimeCalculation(benchmark::State& state, const char* abortedText, const Run& run,
+                     void (*release)(Result**)) {
+    Result* check = run();
+    const bool aborted = check == nullptr || check->HasAborted() != 0;
+    release(&check);
+    if (aborted) {
+        state.SkipWithError(abortedText);
+        return;
+    }
+    for (auto _ : state) {
+        Result* r = run();
+        benchmark::DoNotOptimize(r->GetRes());
+        release(&r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 CalibrationCurveResult* Run(const Standards& s, int model, int weighted) {
     return CalibrationCurve(s.ym.data(), static_cast<int>(s.ym.size()), s.xcal.data(),
                             static_cast<int>(s.xcal.size()), s.ycal.data(),
@@ -56,22 +77,8 @@ void BM_CalibrationCurve(benchmark::State& state) {
     const int n = static_cast<int>(state.range(1));
     const int weighted = static_cast<int>(state.range(2));
     const Standards s = MakeStandards(model, n);
-
-    // A benchmark of a calculation that aborts would time the error path.
-    CalibrationCurveResult* check = Run(s, model, weighted);
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeCalibrationCurveResult(&check);
-    if (aborted) {
-        state.SkipWithError("the calibration aborted");
-        return;
-    }
-
-    for (auto _ : state) {
-        CalibrationCurveResult* r = Run(s, model, weighted);
-        benchmark::DoNotOptimize(r->GetRes());
-        FreeCalibrationCurveResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(
+        state, "the calibration aborted", [&] { return Run(s, model, weighted); }, FreeCalibrationCurveResult);
 }
 
 BENCHMARK(BM_CalibrationCurve)
@@ -122,21 +129,8 @@ void BM_ResponseCurve(benchmark::State& state) {
     const int n = static_cast<int>(state.range(1));
     const int weighted = static_cast<int>(state.range(2));
     const Responses r = MakeResponses(model, n);
-
-    ResponseCurveResult* check = RunResponse(r, model, weighted);
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeResponseCurveResult(&check);
-    if (aborted) {
-        state.SkipWithError("the calibration aborted");
-        return;
-    }
-
-    for (auto _ : state) {
-        ResponseCurveResult* result = RunResponse(r, model, weighted);
-        benchmark::DoNotOptimize(result->GetRes());
-        FreeResponseCurveResult(&result);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(
+        state, "the calibration aborted", [&] { return RunResponse(r, model, weighted); }, FreeResponseCurveResult);
 }
 
 BENCHMARK(BM_ResponseCurve)
@@ -177,21 +171,7 @@ void BM_DilutionTitration(benchmark::State& state) {
                                  static_cast<int>(sample.vadd.size()), 0.95, 0.95, 0.5, 10.0, 12.0, 2.5, model, model,
                                  0, 0);
     };
-
-    DilutionTitrationResult* check = run();
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeDilutionTitrationResult(&check);
-    if (aborted) {
-        state.SkipWithError("the titration aborted");
-        return;
-    }
-
-    for (auto _ : state) {
-        DilutionTitrationResult* result = run();
-        benchmark::DoNotOptimize(result->GetRes());
-        FreeDilutionTitrationResult(&result);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(state, "the titration aborted", run, FreeDilutionTitrationResult);
 }
 
 BENCHMARK(BM_DilutionTitration)
@@ -235,19 +215,7 @@ void BM_StandardAddition(benchmark::State& state) {
     const auto run = [&] {
         return StandardAddition(a.y.data(), n, 100.0, a.vadd.data(), n, 10.0, weighted, 0);
     };
-    StandardAdditionResult* check = run();
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeStandardAdditionResult(&check);
-    if (aborted) {
-        state.SkipWithError("the standard addition aborted");
-        return;
-    }
-    for (auto _ : state) {
-        StandardAdditionResult* r = run();
-        benchmark::DoNotOptimize(r->GetRes());
-        FreeStandardAdditionResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(state, "the standard addition aborted", run, FreeStandardAdditionResult);
 }
 
 BENCHMARK(BM_StandardAddition)
@@ -263,19 +231,7 @@ void BM_LAT(benchmark::State& state) {
     const auto run = [&] {
         return LAT(a.yblank.data(), 3, a.y.data(), n, a.vadd.data(), n, 10.0, 10.0, 100.0, weighted, 0);
     };
-    LATResult* check = run();
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeLATResult(&check);
-    if (aborted) {
-        state.SkipWithError("LAT aborted");
-        return;
-    }
-    for (auto _ : state) {
-        LATResult* r = run();
-        benchmark::DoNotOptimize(r->GetRes());
-        FreeLATResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(state, "LAT aborted", run, FreeLATResult);
 }
 
 BENCHMARK(BM_LAT)
@@ -317,19 +273,7 @@ void BM_InternalStandard(benchmark::State& state) {
         return InternalStandard(s.Ismpl.data(), 3, s.Ismplref.data(), 3, s.Ical.data(), n, s.Icalref.data(), n, 1.0,
                                 s.conccal.data(), n, model, weighted, 0);
     };
-    InternalStandardResult* check = run();
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    FreeInternalStandardResult(&check);
-    if (aborted) {
-        state.SkipWithError("the internal standard method aborted");
-        return;
-    }
-    for (auto _ : state) {
-        InternalStandardResult* r = run();
-        benchmark::DoNotOptimize(r->GetRes());
-        FreeInternalStandardResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeCalculation(state, "the internal standard method aborted", run, FreeInternalStandardResult);
 }
 
 BENCHMARK(BM_InternalStandard)

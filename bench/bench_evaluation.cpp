@@ -5,6 +5,7 @@
 // Free function inside the timed loop.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -16,44 +17,15 @@ namespace {
 
 constexpr int kDoTrel = 1;
 
-// The two substances of the sweep, in volts, as the bridge hands them over.
-class SweepSubstances {
+// Substances of one name and centre (volts) each, linear automatic base
+// lines, as the bridge hands them over.
+class Substances {
 public:
-    SweepSubstances() {
-        Add(names_[0], -0.60);
-        Add(names_[1], -0.40);
-    }
-    SweepSubstances(const SweepSubstances&) = delete;
-    SweepSubstances& operator=(const SweepSubstances&) = delete;
-
-    TSubstance* data() { return list_.data(); }
-    int size() const { return static_cast<int>(list_.size()); }
-
-private:
-    void Add(std::u16string& name, double umid) {
-        TSubstance s;
-        s.name = name.data();
-        s.Umid = umid;
-        s.Tol = 0.05;
-        s.WMin = 0.01;
-        s.WMax = 0.2;
-        s.Ithr = 0.1;
-        s.baseLineType = 1;  // linear, automatic
-        list_.push_back(s);
-    }
-
-    std::u16string names_[2] = {u"Cd", u"Pb"};
-    std::vector<TSubstance> list_;
-};
-
-// The three substances of the peer curve, one per peak, tangent base lines.
-class PeerSubstances {
-public:
-    PeerSubstances() {
-        for (std::size_t k = 0; k < bench::PeerPeaks().size(); ++k) {
+    Substances(std::vector<std::u16string> names, const std::vector<double>& centres) : names_(std::move(names)) {
+        for (std::size_t k = 0; k < names_.size(); ++k) {
             TSubstance s;
             s.name = names_[k].data();
-            s.Umid = bench::PeerPeaks()[k].centre;
+            s.Umid = centres[k];
             s.Tol = 0.05;
             s.WMin = 0.01;
             s.WMax = 0.2;
@@ -62,15 +34,30 @@ public:
             list_.push_back(s);
         }
     }
-    PeerSubstances(const PeerSubstances&) = delete;
-    PeerSubstances& operator=(const PeerSubstances&) = delete;
+    Substances(const Substances&) = delete;
+    Substances& operator=(const Substances&) = delete;
 
     TSubstance* data() { return list_.data(); }
     int size() const { return static_cast<int>(list_.size()); }
 
 private:
-    std::u16string names_[3] = {u"A", u"B", u"C"};
+    std::vector<std::u16string> names_;
     std::vector<TSubstance> list_;
+};
+
+// The two substances of the sweep.
+struct SweepSubstances : Substances {
+    SweepSubstances() : Substances({u"Cd", u"Pb"}, {-0.60, -0.40}) {}
+};
+
+// The three substances of the peer curve, one per peak, tangent base lines.
+struct PeerSubstances : Substances {
+    PeerSubstances() : Substances({u"A", u"B", u"C"}, Centres()) {}
+    static std::vector<double> Centres() {
+        std::vector<double> centres;
+        for (const bench::Peak& p : bench::PeerPeaks()) centres.push_back(p.centre);
+        return centres;
+    }
 };
 
 double Step(int n) { return (bench::kSweepEnd - bench::kSweepStart) / (n - 1); }
@@ -92,16 +79,14 @@ BENCHMARK(BM_DoSmooth)
     ->ArgsProduct({{500, 1000, 2000, 5000}, {0, 5}})
     ->Unit(benchmark::kMicrosecond);
 
-// Arguments: points, pre-smoothing level (0 = none).
-void BM_DoEval(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int level = static_cast<int>(state.range(1));
-    const std::vector<double> y = bench::SweepCurve(n);
-    SweepSubstances substances;
-
-    // Timing an aborted evaluation would measure the error path.
-    DoEvalResult* check = DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
+// Times DoEval of y from start to end, result released inside the loop; the
+// counter "peaks" tells how many peaks it found. Timing an aborted evaluation
+// would measure the error path, so that is reported instead.
+void TimeDoEval(benchmark::State& state, const std::vector<double>& y, double start, double end,
+                Substances& substances, int level) {
+    const int n = static_cast<int>(y.size());
+    DoEvalResult* check =
+        DoEval(kDoTrel, y.data(), n, start, end, substances.data(), substances.size(), nullptr, 0, level, 0, 0);
     const bool aborted = check == nullptr || check->HasAborted() != 0;
     const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
     FreeDoEvalResult(&check);
@@ -111,13 +96,22 @@ void BM_DoEval(benchmark::State& state) {
     }
 
     for (auto _ : state) {
-        DoEvalResult* r = DoEval(kDoTrel, y.data(), n, bench::kSweepStart, bench::kSweepEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
+        DoEvalResult* r =
+            DoEval(kDoTrel, y.data(), n, start, end, substances.data(), substances.size(), nullptr, 0, level, 0, 0);
         benchmark::DoNotOptimize(r->results);
         FreeDoEvalResult(&r);
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["peaks"] = peaks;
+}
+
+// Arguments: points, pre-smoothing level (0 = none).
+void BM_DoEval(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    const std::vector<double> y = bench::SweepCurve(n);
+    SweepSubstances substances;
+    TimeDoEval(state, y, bench::kSweepStart, bench::kSweepEnd, substances, level);
 }
 BENCHMARK(BM_DoEval)
     ->ArgNames({"points", "level"})
@@ -133,25 +127,7 @@ void BM_DoEvalPeer(benchmark::State& state) {
     const int level = static_cast<int>(state.range(1));
     const std::vector<double> y = bench::PeerCurve(n);
     PeerSubstances substances;
-
-    DoEvalResult* check = DoEval(kDoTrel, y.data(), n, bench::kPeerStart, bench::kPeerEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
-    const bool aborted = check == nullptr || check->HasAborted() != 0;
-    const int peaks = check == nullptr ? 0 : check->GetResultsNumber();
-    FreeDoEvalResult(&check);
-    if (aborted) {
-        state.SkipWithError("the evaluation aborted");
-        return;
-    }
-
-    for (auto _ : state) {
-        DoEvalResult* r = DoEval(kDoTrel, y.data(), n, bench::kPeerStart, bench::kPeerEnd,
-                                 substances.data(), substances.size(), nullptr, 0, level, 0, 0);
-        benchmark::DoNotOptimize(r->results);
-        FreeDoEvalResult(&r);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["peaks"] = peaks;
+    TimeDoEval(state, y, bench::kPeerStart, bench::kPeerEnd, substances, level);
 }
 BENCHMARK(BM_DoEvalPeer)
     ->ArgNames({"points", "level"})

@@ -82,9 +82,9 @@ const Pairs& ComparisonPairs() {
     return pairs;
 }
 
+// Compare at 15 digits on the pairs p in turn.
 template <int (*Compare)(double, double, int)>
-void Comparison(benchmark::State& state) {
-    const Pairs& p = ComparisonPairs();
+void Comparison(benchmark::State& state, const Pairs& p) {
     std::size_t i = 0;
     int hits = 0;
     for (auto _ : state) {
@@ -95,22 +95,13 @@ void Comparison(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_AreEqual15(benchmark::State& state) { Comparison<AreEqual>(state); }
-void BM_IsGreater15(benchmark::State& state) { Comparison<IsGreater>(state); }
+void BM_AreEqual15(benchmark::State& state) { Comparison<AreEqual>(state, ComparisonPairs()); }
+void BM_IsGreater15(benchmark::State& state) { Comparison<IsGreater>(state, ComparisonPairs()); }
 BENCHMARK(BM_AreEqual15);
 BENCHMARK(BM_IsGreater15);
 
 // IsGreater at 15 digits on pairs of one kind each.
-void ComparePairs(benchmark::State& state, const Pairs& p) {
-    std::size_t i = 0;
-    int hits = 0;
-    for (auto _ : state) {
-        hits += IsGreater(p.a[i], p.b[i], 15);
-        benchmark::DoNotOptimize(hits);
-        i = (i + 1) & (kValues - 1);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void ComparePairs(benchmark::State& state, const Pairs& p) { Comparison<IsGreater>(state, p); }
 
 // Values apart in the 10th digit, of equal sign: decided from the digits the
 // binary exponent and one multiplication give.

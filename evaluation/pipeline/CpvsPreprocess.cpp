@@ -10,6 +10,7 @@
 #include "evaluation/pipeline/ColumnLeastSquares.h"
 #include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
+#include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Smoothing.h"
 #include "evaluation/pipeline/SpikeElim.h"
 #include "evaluation/pipeline/TechniqueDrivers.h"
@@ -33,21 +34,8 @@ const int kRepeatScanEnd = 50;
 // Runs of this many flagged points or more are reported but kept.
 const int kLongRun = 7;
 
-struct OwnedCurve {
-    Curve* p = nullptr;
-    OwnedCurve() = default;
-    OwnedCurve(const OwnedCurve&) = delete;
-    OwnedCurve& operator=(const OwnedCurve&) = delete;
-    ~OwnedCurve() { SafeDeleteArray(p); }
-};
-
-struct OwnedPositions {
-    Positions* p = nullptr;
-    OwnedPositions() = default;
-    OwnedPositions(const OwnedPositions&) = delete;
-    OwnedPositions& operator=(const OwnedPositions&) = delete;
-    ~OwnedPositions() { SafeDeleteArray(p); }
-};
+using drivers::OwnedCurve;
+using drivers::OwnedPositions;
 
 bool Tracing(int traceFlags) { return traceFlags > 0; }
 

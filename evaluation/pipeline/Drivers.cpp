@@ -9,6 +9,7 @@
 #include "common/TrelCommonDLL.h"
 #include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
+#include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/PeakChain.h"
 #include "evaluation/pipeline/SlotHandOver.h"
 #include "evaluation/pipeline/Smoothing.h"
@@ -24,43 +25,10 @@ namespace {
 
 // Owners of the intermediate lists of a routine: whatever they hold when the
 // routine is left (normally or by a throw) is released once.
-struct OwnedCurve {
-    Curve* p = nullptr;
-    OwnedCurve() = default;
-    OwnedCurve(const OwnedCurve&) = delete;
-    OwnedCurve& operator=(const OwnedCurve&) = delete;
-    ~OwnedCurve() { SafeDeleteArray(p); }
-};
-
-struct OwnedPositions {
-    Positions* p = nullptr;
-    OwnedPositions() = default;
-    OwnedPositions(const OwnedPositions&) = delete;
-    OwnedPositions& operator=(const OwnedPositions&) = delete;
-    ~OwnedPositions() { DeleteIntArray(p); }
-};
-
-struct OwnedResults {
-    TResultList* p = nullptr;
-    OwnedResults() = default;
-    OwnedResults(const OwnedResults&) = delete;
-    OwnedResults& operator=(const OwnedResults&) = delete;
-    ~OwnedResults() { Release(); }
-    void Release() {
-        if (p != nullptr) DeleteResults(p);
-    }
-};
-
-struct OwnedSubstances {
-    TSubstanceList* p = nullptr;
-    OwnedSubstances() = default;
-    OwnedSubstances(const OwnedSubstances&) = delete;
-    OwnedSubstances& operator=(const OwnedSubstances&) = delete;
-    ~OwnedSubstances() { Release(); }
-    void Release() {
-        if (p != nullptr) DeleteSubstances(p);
-    }
-};
+using drivers::OwnedCurve;
+using drivers::OwnedPositions;
+using drivers::OwnedResults;
+using drivers::OwnedSubstances;
 
 // A names list that owns its texts.
 struct OwnedNames {
@@ -455,7 +423,7 @@ void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>
 
     OwnedResults l2;
     steps.refineP(context, ds0, ds1, l1.p, traceFlags, l2.p, messages, debug);
-    l1.Release();
+    l1.Reset();
     if (l2.p == nullptr) return;
     if (trace) {
         TraceText(debug, u"RefineP: Out = ");
@@ -464,7 +432,7 @@ void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>
 
     OwnedResults l3;
     steps.bLine(context, ds0, ds1, substances, l2.p, traceFlags, l3.p, messages, debug, ustep);
-    l2.Release();
+    l2.Reset();
     if (l3.p == nullptr) return;
     if (trace) {
         TraceText(debug, u"BLine: Out = ");
@@ -474,7 +442,7 @@ void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>
 
     OwnedResults l4;
     steps.correctPeakMax(context, ds0, l3.p, traceFlags, l4.p, messages, debug);
-    l3.Release();
+    l3.Reset();
     if (l4.p == nullptr) return;
     if (trace) {
         TraceText(debug, u"CorrectPeakMax: Out = ");
@@ -484,12 +452,12 @@ void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>
 
     OwnedResults l5;
     steps.getOutValues(ds0, ds1, l4.p, l5.p);
-    l4.Release();
+    l4.Reset();
     if (l5.p == nullptr) return;
     if (trace) TraceText(debug, u"Next: CheckPeaks");
 
     steps.checkPeaks(l5.p, substances, traceFlags, results, names, messages, debug);
-    l5.Release();
+    l5.Reset();
     if (trace && results != nullptr) {
         TraceText(debug, u"CheckPeaks: Out = ");
         DumpResults(debug, results);
@@ -532,7 +500,7 @@ void DoTrel(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve
         AddMessage(messages, trel::kMessageWarning, 10001, {joined});
         OwnedSubstances reduced;
         RemoveSubstancesByName(converted.p, names.names, reduced.p);
-        converted.Release();
+        converted.Reset();
         if (results != nullptr) DeleteResults(results);
         names.Clear();
         // Substances the second run rejects are neither reported nor removed:

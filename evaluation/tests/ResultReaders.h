@@ -45,6 +45,14 @@ std::vector<ReadMessage> MessagesOf(R* r) {
     return out;
 }
 
+// The message numbers alone, in order.
+template <class R>
+std::vector<int> MessageCodesOf(R* r) {
+    std::vector<int> codes;
+    for (const ReadMessage& m : MessagesOf(r)) codes.push_back(std::stoi(Narrow(m.parts.at(0))));
+    return codes;
+}
+
 template <class R>
 std::vector<std::u16string> DebugOf(R* r) {
     std::vector<std::u16string> out;

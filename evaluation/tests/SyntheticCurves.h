@@ -94,12 +94,18 @@ struct ResultListDeleter {
         if (list != nullptr) DeleteResults(list);
     }
 };
+struct OutputListDeleter {
+    void operator()(TOutputList* list) const {
+        if (list != nullptr) DeleteOutputs(list);
+    }
+};
 struct SubstanceListDeleter {
     void operator()(TSubstanceList* list) const {
         if (list != nullptr) DeleteSubstances(list);
     }
 };
 using ResultListPtr = std::unique_ptr<TResultList, ResultListDeleter>;
+using OutputListPtr = std::unique_ptr<TOutputList, OutputListDeleter>;
 using SubstanceListPtr = std::unique_ptr<TSubstanceList, SubstanceListDeleter>;
 
 // A TSubstance with the values of s that borrows its texts: valid while s and

@@ -54,11 +54,7 @@ double OnBase(const TBaseLine& b, double x) {
     return p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x);
 }
 
-std::vector<int> Codes(DoEvalResult* r) {
-    std::vector<int> codes;
-    for (const ReadMessage& m : MessagesOf(r)) codes.push_back(std::stoi(Narrow(m.parts.at(0))));
-    return codes;
-}
+std::vector<int> Codes(DoEvalResult* r) { return MessageCodesOf(r); }
 
 class DoEvalCurvedBaseTest : public ::testing::Test {
 protected:

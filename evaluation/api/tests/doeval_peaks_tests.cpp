@@ -129,11 +129,7 @@ double ExpectedHeight(const Gauss& g, double ustart, double step) {
     return top;
 }
 
-std::vector<int> Codes(DoEvalResult* r) {
-    std::vector<int> codes;
-    for (const ReadMessage& m : MessagesOf(r)) codes.push_back(std::stoi(Narrow(m.parts.at(0))));
-    return codes;
-}
+std::vector<int> Codes(DoEvalResult* r) { return MessageCodesOf(r); }
 
 class DoEvalPeaksTest : public ::testing::Test {
 protected:

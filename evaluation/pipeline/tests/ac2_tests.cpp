@@ -22,13 +22,7 @@ namespace {
 using Curve = COneBasedNumericArray<double>;
 using Strings = std::vector<std::u16string>;
 using synthetic::Num;
-
-struct OutputListDeleter {
-    void operator()(TOutputList* list) const {
-        if (list != nullptr) DeleteOutputs(list);
-    }
-};
-using OutputListPtr = std::unique_ptr<TOutputList, OutputListDeleter>;
+using synthetic::OutputListPtr;
 
 Curve Sampled(const std::function<double(double)>& f, int n) {
     Curve c;

@@ -14,9 +14,10 @@ a curve on which any such decision would lie within their tolerance.
     /usr/bin/python3 make_cpvs_reference.py > cpvs_reference.inc
 """
 import math
-from fractions import Fraction
 
 import numpy as np
+
+from savgol_model import dot, kernel
 
 USTEP = 1.0 / 64
 LIMITS = [40 * USTEP]
@@ -38,18 +39,6 @@ def make_curve():
     for p, h in bumps.items():
         y[p - 1] += h
     return y
-
-
-def kernel(m):
-    den = (2 * m + 1) * (4 * m * m + 4 * m - 3)
-    return [float(Fraction(3 * (3 * m * m + 3 * m - 1) - 15 * i * i, den)) for i in range(-m, m + 1)]
-
-
-def dot(a, b):
-    s = 0.0
-    for x, w in zip(a, b):
-        s += x * w
-    return s
 
 
 def tolerant_compare(a, b):

@@ -13,7 +13,8 @@ the designed coefficient pairs 2 and 3 that a step of 0.01 selects.
     /usr/bin/python3 make_dosmooth_reference.py > dosmooth_reference.inc
 """
 import math
-from fractions import Fraction
+
+from savgol_model import dot, kernel
 
 N = 40
 USTEP = 0.01
@@ -28,18 +29,6 @@ def make_curve():
     y[12 - 1] += 0.6   # a spike up
     y[30 - 1] -= 0.5   # a spike down
     return y
-
-
-def kernel(m):
-    den = (2 * m + 1) * (4 * m * m + 4 * m - 3)
-    return [float(Fraction(3 * (3 * m * m + 3 * m - 1) - 15 * i * i, den)) for i in range(-m, m + 1)]
-
-
-def dot(a, b):
-    s = 0.0
-    for x, w in zip(a, b):
-        s += x * w
-    return s
 
 
 def correlate(data, k):
