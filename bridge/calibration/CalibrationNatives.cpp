@@ -42,25 +42,6 @@ void SetCovariance(const JavaObject& result, jmethodID initCov, jmethodID setCov
     }
 }
 
-jobject JavaCalibrationResult(JNIEnv* env, const Result* r) {
-    jmethodID setRes = nullptr, setStd = nullptr, setR2 = nullptr, addFung = nullptr;
-    return BuildJavaResult(
-        env, "CalibrationResult", r->HasAborted() == 1, r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(),
-        r->GetDebugNumber(),
-        [&](JavaObject& j) {
-            setRes = j.Method("setRes", "(D)V");
-            setStd = j.Method("setStd", kDefinedDoubleSig);
-            setR2 = j.Method("setR2", kDefinedDoubleSig);
-            addFung = j.Method("addFungValue", "(D)V");
-        },
-        [&](JavaObject& j) {
-            j.Call(setRes, {JDouble(r->GetRes())});
-            SetDefinedDouble(env, j, setStd, r->GetStd());
-            SetDefinedDouble(env, j, setR2, r->GetR2());
-            AddDoubles(j, addFung, r->GetFung(), r->GetFungNumber());
-        });
-}
-
 jobject JavaSmplResult(JNIEnv* env, const char* className, const SmplResult* r) {
     jmethodID setRes = nullptr, setStd = nullptr;
     return BuildJavaResult(

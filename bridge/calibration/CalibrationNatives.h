@@ -47,8 +47,28 @@ void SetDefinedDouble(JNIEnv* env, const JavaObject& result, jmethodID setter, c
 void SetCovariance(const JavaObject& result, jmethodID initCov, jmethodID setCovValue, double* const* cov, int rows,
                    int columns);
 
-// The three result layouts shared by several methods.
-jobject JavaCalibrationResult(JNIEnv* env, const Result* r);  // "CalibrationResult"
+// The three result layouts shared by several methods. "CalibrationResult"
+// serves Result and the dilution titration's sample step, which have the same
+// accessors.
+template <class R>
+jobject JavaCalibrationResult(JNIEnv* env, const R* r) {
+    jmethodID setRes = nullptr, setStd = nullptr, setR2 = nullptr, addFung = nullptr;
+    return BuildJavaResult(
+        env, "CalibrationResult", r->HasAborted() == 1, r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(),
+        r->GetDebugNumber(),
+        [&](JavaObject& j) {
+            setRes = j.Method("setRes", "(D)V");
+            setStd = j.Method("setStd", kDefinedDoubleSig);
+            setR2 = j.Method("setR2", kDefinedDoubleSig);
+            addFung = j.Method("addFungValue", "(D)V");
+        },
+        [&](JavaObject& j) {
+            j.Call(setRes, {JDouble(r->GetRes())});
+            SetDefinedDouble(env, j, setStd, r->GetStd());
+            SetDefinedDouble(env, j, setR2, r->GetR2());
+            AddDoubles(j, addFung, r->GetFung(), r->GetFungNumber());
+        });
+}
 jobject JavaSmplResult(JNIEnv* env, const char* className, const SmplResult* r);
 // extra, when given, runs after "setR2" and before the coefficients (the
 // response curve's "setNormcal" and "setLencal").

@@ -54,25 +54,6 @@ jobject JavaDilutionTitrationCalResult(JNIEnv* env, const DilutionTitrationCalRe
         });
 }
 
-// The sample step's own result class fills a Java CalibrationResult.
-jobject JavaDilutionTitrationSmplResult(JNIEnv* env, const DilutionTitrationSmplResult* r) {
-    jmethodID setRes = nullptr, setStd = nullptr, setR2 = nullptr, addFung = nullptr;
-    return BuildJavaResult(
-        env, "CalibrationResult", r->HasAborted() == 1, r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(),
-        r->GetDebugNumber(),
-        [&](JavaObject& j) {
-            setRes = j.Method("setRes", "(D)V");
-            setStd = j.Method("setStd", kDefinedDoubleSig);
-            setR2 = j.Method("setR2", kDefinedDoubleSig);
-            addFung = j.Method("addFungValue", "(D)V");
-        },
-        [&](JavaObject& j) {
-            j.Call(setRes, {JDouble(r->GetRes())});
-            SetDefinedDouble(env, j, setStd, r->GetStd());
-            SetDefinedDouble(env, j, setR2, r->GetR2());
-            AddDoubles(j, addFung, r->GetFung(), r->GetFungNumber());
-        });
-}
 }  // namespace
 
 extern "C" {
@@ -115,7 +96,7 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
         NativeResult<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult> r(
             DilutionTitrationSmpl(a.data(), Count(a), b.data(), Count(b), vvms, start, eval, vstd, &variance, cstd,
                                   lencal, model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaDilutionTitrationSmplResult(env, r.get());
+        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
     });
 }
 
