@@ -26,19 +26,8 @@ WideText VarcLine(double varc) {
     return line;
 }
 
-// The warning text, then "stdm=.., stdc=..\r\nres=..+/- Std" (the roots of
-// the two variance terms).
 WideText ResultLine(const WideText& warningText, double stdm, double stdc, double res, const DefinedDouble& Std) {
-    WideText line(warningText);
-    line += u"stdm=";
-    line += std::sqrt(stdm);
-    line += u", stdc=";
-    line += std::sqrt(stdc);
-    line += u"\r\nres=";
-    line += res;
-    line += u"+/- ";
-    line += DefinedDoubleText(Std);
-    return line;
+    return VarianceResultLine(warningText, u"stdm", u"stdc", stdm, stdc, res, Std);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Texts of the debug lines (wide) and test-output records (narrow) of the
 // model-based calibration routines, over the value formatters.
 #pragma once
+#include <cmath>
+
 #include "containers/BasicString.h"
+#include "containers/DefinedDouble.h"
 #include "containers/ValueText.h"
 
 // The number text of a double, wide.
@@ -17,4 +20,25 @@ inline const CBasicString<char>& Narrow(const CBasicString<char>& text) { return
 template <class... Items>
 CBasicString<char> NarrowList(const Items&... items) {
     return ListText(Narrow(items)...);
+}
+
+// The result line of a sample step's trace: the warning text, then
+// "<first>=.., <second>=..\r\nres=..+/- Std" with the roots of the two
+// variance terms (each method names them in its own words).
+inline CBasicString<char16_t> VarianceResultLine(const CBasicString<char16_t>& warningText, const char16_t* first,
+                                                 const char16_t* second, double stdm, double stdc, double res,
+                                                 const DefinedDouble& Std) {
+    CBasicString<char16_t> line(warningText);
+    line += first;
+    line += u"=";
+    line += std::sqrt(stdm);
+    line += u", ";
+    line += second;
+    line += u"=";
+    line += std::sqrt(stdc);
+    line += u"\r\nres=";
+    line += res;
+    line += u"+/- ";
+    line += DefinedDoubleText(Std);
+    return line;
 }

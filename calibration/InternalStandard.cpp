@@ -59,19 +59,8 @@ WideText CalibrationLine(const Array& Ical, const Array& Icalref, const Array& r
 
 WideText ModelLine(int model) { return WideText(u"model=") + ModelName(model); }
 
-// The warning text, then "mdev=.., cdev=..\r\nres=..+/- Std" with the
-// scaled values.
 WideText ResultLine(const WideText& warningText, double stdm, double stdc, double res, const DefinedDouble& Std) {
-    WideText line(warningText);
-    line += u"mdev=";
-    line += std::sqrt(stdm);
-    line += u", cdev=";
-    line += std::sqrt(stdc);
-    line += u"\r\nres=";
-    line += res;
-    line += u"+/- ";
-    line += DefinedDoubleText(Std);
-    return line;
+    return VarianceResultLine(warningText, u"mdev", u"cdev", stdm, stdc, res, Std);
 }
 
 // Scales the sample step's x and variance terms by the reference
