@@ -11,6 +11,7 @@
 #include "evaluation/peaks/PeakValues.h"
 #include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
+#include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/TechniqueDrivers.h"
 
 using Curve = COneBasedNumericArray<double>;
@@ -165,6 +166,8 @@ void DoCPVS(CTrelEvaluation& context, const TSubstanceList* substances, TResultL
         throw;
     }
     if (smoothed != work) delete work;
+    // The preprocessing refused a value it could not clean: nothing to measure.
+    if (smoothed != nullptr && FirstNonFinite(*smoothed, true) != 0) return;
 
     results = new TResultList();
     outputs = new TOutputList();

@@ -11,6 +11,7 @@
 #include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
+#include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/Smoothing.h"
 #include "evaluation/pipeline/SpikeElim.h"
 #include "evaluation/pipeline/TechniqueDrivers.h"
@@ -322,5 +323,10 @@ void PreprocessCPVS(CTrelEvaluation& context, int traceFlags, int16_t preSmoothL
         }
     }
     smoothed = curve;
+    // An infinite value that the piecewise spike removal left (none is
+    // removed below level 1) stands in the data or has spread through the
+    // pre-smoothing of its range: refused with the first position it holds,
+    // so that the caller stops instead of measuring NaN.
+    if (RefuseNotANumber(y, messages, true)) return;
     if (IsSmaller(y.Max() - y.Min(), 1e-7, 15)) AddMessage(messages, trel::kMessageWarning, 10012);
 }

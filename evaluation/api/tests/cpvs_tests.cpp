@@ -45,7 +45,7 @@ std::vector<double> Limits(std::initializer_list<int> positions) {
 
 class CpvsSmoothTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({10012, 20007, 30000, 30001})); }
+    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({10012, 20007, 20016, 30000, 30001})); }
 
     static SmoothResultPtr Smooth(const std::vector<double>& y, const std::vector<double>& limits, int level,
                                   int traceFlags = 0) {
@@ -119,6 +119,29 @@ TEST_F(CpvsSmoothTest, LevelZeroAndFlatCurves) {
     }
 }
 
+TEST_F(CpvsSmoothTest, InfiniteValueTheSpikeRemovalLeavesIsRefusedWithItsPosition) {
+    // Two infinite values side by side are no spike of one point: below
+    // level 1 they stay as measured, above it they spread through the
+    // pre-smoothing of their range. Either way the call is refused with the
+    // first position they hold, never NaN data reported as success.
+    std::vector<double> y = JumpCurve(false);
+    y[40 - 1] = y[41 - 1] = HUGE_VAL;
+    for (int level : {0, 3, 25}) {
+        SmoothResultPtr r = Smooth(y, Limits({30}), level);
+        const Messages messages = MessagesOf(r.get());
+        ASSERT_EQ(messages.size(), 1u) << level;
+        EXPECT_EQ(messages[0].type, 1) << level;
+        ASSERT_EQ(messages[0].parts.size(), 2u) << level;
+        EXPECT_EQ(messages[0].parts[0], u"20016") << level;
+        const int at = std::stoi(std::string(messages[0].parts[1].begin(), messages[0].parts[1].end()));
+        EXPECT_LE(at, 40) << level;
+        if (level == 0) {
+            EXPECT_EQ(at, 40);
+        }
+        EXPECT_EQ(r->HasAborted(), 1) << level;
+    }
+}
+
 TEST_F(CpvsSmoothTest, SegmentThatCannotBeCleanedEndsTheCallWithoutLeaks) {
     // Three consecutive boundaries leave a 2-point segment: the handed-over
     // curve and the spike list so far are released once.
@@ -134,7 +157,7 @@ namespace {
 
 class CpvsEvalTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({10012, 20013, 20014, 30000, 30001})); }
+    void SetUp() override { ASSERT_TRUE(LoadParameterCatalogue({10012, 20013, 20014, 20016, 30000, 30001})); }
     void TearDown() override {
         for (TSubstance& s : substances) delete[] s.name;
     }
@@ -168,6 +191,17 @@ const std::vector<double> kSignal = {1.0, 1.0, 1.1, 1.5, 2.5, 3.0, 2.6, 1.8, 1.2
                                      0.95, 1.3, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6};
 
 }  // namespace
+
+TEST_F(CpvsEvalTest, InfiniteValueTheSpikeRemovalLeavesMeasuresNothing) {
+    std::vector<double> y = kSignal;
+    y[15 - 1] = y[16 - 1] = -HUGE_VAL;
+    Add(u"Cu", 15, 3, 18);
+    EvalResultPtr r = Eval(y, {}, 0);
+    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"15"}}}));
+    EXPECT_EQ(r->HasAborted(), 1);
+    EXPECT_EQ(r->GetResultsNumber(), 0);
+    EXPECT_EQ(r->GetOutputsNumber(), 0);
+}
 
 TEST_F(CpvsEvalTest, WindowsAreMeasuredInTheCallersXUnits) {
     Add(u"Pb", 17, 2, 14);
