@@ -156,7 +156,6 @@ void DTAux(const Array& q, const Array& vadd, const TQuantileTable& table, doubl
     DefinedDouble tq{0, 0.0};
     CalCrvSmpl(qSel.Count(), ym, table, fit, varc, varc == -1 ? nullptr : cov.get(), workingModel, newtonStart, flags,
                xcut, stdm, stdc, tq, warningText, messages, debug);
-    RefuseZeroSlope(workingModel, fit, xcut, messages);
 
     if (warningText == WideText(u"Sample variance guessed from calibration. ")) warningText = u"Variance guessed.";
     warningText = windowWarning + warningText;

@@ -62,14 +62,14 @@ double NewtonTolerance() {
     RaiseCalibrationError(messages, CalibrationMessage::kNoConvergence, {ModelName(model)});
 }
 
+}  // namespace
+
 // A slope of (numerically) equal signals, such as 5e-17, would give a finite
 // but meaningless concentration of order 1e16.
 void RefuseZeroSlope(MessageList& messages, int model, double slope) {
     if (Sign(slope, 15) == 0)
         RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
 }
-
-}  // namespace
 
 void getx(int model, double y, const Array& fit, double start, int flags, MessageList& messages, double& x) {
     x = 0;

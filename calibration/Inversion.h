@@ -16,6 +16,10 @@ double QuadrNewtonStep(const COneBasedNumericArray<double>& p, double x, double 
 double ZeroNlinNewtonStep(const COneBasedNumericArray<double>& p, double x, double y);
 double NlinNewtonStep(const COneBasedNumericArray<double>& p, double x, double y);
 
+// A slope that counts as zero at 15 digits, where a routine divides by it:
+// records and throws 20002 with the model's name.
+void RefuseZeroSlope(MessageList& messages, int model, double slope);
+
 // x with y(x) = y for models 1..6 (x is 0 on entry). The straight lines in
 // closed form; the curved models by at most 20 Newton steps from start, or
 // from the straight-line guess when start equals -1 (15 digits). The stop

@@ -171,11 +171,6 @@ double InversionStart(int model, const Array& fit, const Array& x) {
     return IsGreaterOrEqual(highest, 0, 15) != 0 ? x[1] : x[x.Count()];
 }
 
-void RefuseZeroSlope(int model, const Array& fit, double x, MessageList& messages) {
-    if (AreEqual(GetSlope(model, fit, x), 0, 15) != 0)
-        RaiseCalibrationError(messages, CalibrationMessage::kNoConvergence, {ModelName(model)});
-}
-
 void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int lencal, const Array& Ismpl, int nsmpl,
                 double normcal, const Array& fit, double varc, const Matrix* cov, int model, bool weighted,
                 double start, int flags, double& res, DefinedDouble& Std, WideText& warningText,
@@ -241,7 +236,6 @@ void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int le
     WideText own;
     CalCrvSmpl(lencal, readings, table, fit, varc, cov, model, start, flags, res, stdm, stdc, tq, own, messages,
                debug);
-    RefuseZeroSlope(model, fit, res, messages);
     warningText += own;
 
     Std = (stdm > 0 || stdc > 0) ? ConfidenceHalfWidth(tq, stdm, stdc) : DefinedDouble{0, 0.0};

@@ -92,6 +92,3 @@ void ResponseCurveSmplIn(const COneBasedNumericArray<double>& xcal, const COneBa
 // the last; every other model starts at the first x.
 double InversionStart(int model, const COneBasedNumericArray<double>& fit, const COneBasedNumericArray<double>& x);
 
-// A fitted slope of zero (15 digits) at x, where the variance terms divide by
-// it: records and throws 20002 with the model's name.
-void RefuseZeroSlope(int model, const COneBasedNumericArray<double>& fit, double x, MessageList& messages);

@@ -45,8 +45,7 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
 
     const double slope = GetSlope(model, fit, x);
     // Both variance terms divide by the slope (the gradient and stdm).
-    if (Sign(slope, 15) == 0)
-        RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
+    RefuseZeroSlope(messages, model, slope);
     const std::unique_ptr<Array> g = GetXGradient(model, fit, x);
     const int k = ModelParameterCount(model);
     // ncal comes from the caller: wide enough that ncal - k cannot overflow.
