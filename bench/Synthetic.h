@@ -65,7 +65,7 @@ inline std::vector<double> SweepCurve(int n) {
     return VoltammetricCurve(n, kSweepStart, kSweepEnd, SweepPeaks(), 0.01);
 }
 
-// The curve of the SciPy peer script (/work/shared/bench/scipy_pipeline.py):
+// The curve of the SciPy peer script (bench/scipy_pipeline.py):
 // n points from -1 V to 0 V (numpy's linspace), a background 0.2 + 0.3 u,
 // three Gaussian peaks and normal noise of sd 0.002. The noise has numpy's
 // distribution and sd but comes from this file's generator, not numpy's.
