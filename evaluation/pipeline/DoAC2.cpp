@@ -303,11 +303,7 @@ void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     for (TSubstance& s : *chain.p) s.Ithr = 0;
 
     OwnedCurve p;
-    SpikeElim(context, curve, true, traceFlags, spikes, debug, p.p);
-    if (preSmoothLevel >= 1) {
-        if (trace) TraceText(debug, u"Next: PreSmooth");
-        PreSmooth(context, preSmoothLevel, p.p, p.p);
-    }
+    if (!CleanCurve(context, curve, true, preSmoothLevel, traceFlags, trace, spikes, p.p, messages, debug)) return;
 
     OwnedCurve d0;
     OwnedCurve d1;
@@ -323,6 +319,8 @@ void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     for (double& y : *q.p) y = y - offset;
     OwnedCurve integral;
     RunningIntegral(q.p, integral.p);
+    // A sum of values near the ends of the double range overflows.
+    if (RefuseNonFinite(*integral.p, CurveStage::Integral, messages)) return;
 
     OwnedResults found;
     OwnedOutputs foundOutputs;

@@ -148,7 +148,7 @@ void DoCVS(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     }
 
     OwnedCurve c1;
-    SpikeElim(context, curve, true, traceFlags, spikes, debug, c1.p);
+    if (!CleanCurve(context, curve, true, 0, traceFlags, false, spikes, c1.p, messages, debug)) return;
     OwnedCurve s1;
     OwnedCurve d1;
     Smooth(context, c1.p, traceFlags, s1.p, d1.p, messages, debug, ustep);

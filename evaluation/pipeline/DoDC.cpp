@@ -99,11 +99,9 @@ void DoDC(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     }
 
     OwnedCurve work;
-    SpikeElim(context, curve, false, traceFlags, spikes, debug, work.p);
-    if (preSmoothLevel > 0) {
-        if ((traceFlags & TraceDoDC) != 0) TraceText(debug, u"Next: PreSmooth");
-        PreSmooth(context, preSmoothLevel, work.p, work.p);
-    }
+    if (!CleanCurve(context, curve, false, preSmoothLevel, traceFlags, (traceFlags & TraceDoDC) != 0, spikes,
+                    work.p, messages, debug))
+        return;
 
     // The derivative peaks are found whatever their height; the thresholds
     // apply to the waves.
@@ -120,8 +118,12 @@ void DoDC(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     OwnedOutputs measured;
     OwnedCurve trelSmoothed;
     OwnedPositions trelSpikes;
+    const std::size_t before = messages.size();
     DoTrel(context, ds1.p, unlimited.p, preSmoothLevel, traceFlags, ustart, ustep, waves.p, measured.p,
            trelSmoothed.p, trelSpikes.p, messages, debug);
+    // DoTrel refused a value of the derivative that is not finite: nothing
+    // to measure (the refusal says why).
+    if (waves.p == nullptr && RefusedSince(messages, before)) return;
     Checked(waves.p).Count();
     Checked(measured.p).Count();
 

@@ -173,21 +173,26 @@ TEST_F(DoEvalTest, MissingSubstanceNameIsCopiedAsAnEmptyText) {
     EXPECT_EQ(debug[1], u"");
 }
 
-TEST_F(DoEvalTest, MissingOrNegativeCountIsAnEmptyCurve) {
+// A negative or zero count is a curve of fewer than 5 points; a count
+// without its array is refused in words (not as a short curve).
+TEST_F(DoEvalTest, MissingOrNegativeCountIsRefused) {
     struct Case {
         const double* y;
         int n;
+        Messages expected;
     };
     const double values[6] = {1, 2, 3, 4, 5, 6};
-    for (const Case& c : {Case{nullptr, 6}, Case{values, -3}, Case{nullptr, 0}}) {
+    for (const Case& c : {Case{nullptr, 6, {{1, {u"30000", u"y is missing although its count is 6"}}}},
+                          Case{values, -3, {{1, {u"20016"}}}}, Case{nullptr, 0, {{1, {u"20016"}}}}}) {
         EvalResultPtr r(DoEval(1, c.y, c.n, 0.0, 0.5, nullptr, 0, nullptr, 4, 0, 0, 0));
-        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}})) << c.n;
+        EXPECT_EQ(MessagesOf(r.get()), c.expected) << c.n;
+        EXPECT_EQ(r->HasAborted(), 1);
         ExpectNoValueArrays(r.get());
     }
 }
 
 // A NaN would spread through every kernel over it and lose the peak there:
-// refused with 20016 naming the one-based position of the first NaN, for
+// refused with a sentence naming the one-based position of the first NaN, for
 // every technique, before anything is evaluated. The technique and the count
 // are checked first.
 TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
@@ -199,10 +204,11 @@ TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
         int points;
         Messages expected;
     } cases[] = {
-        {"first point", {1}, 1, 11, {{1, {u"20016", u"1"}}}},
-        {"middle, two of them", {6, 9}, 1, 11, {{1, {u"20016", u"6"}}}},
-        {"last point, falling axis", {11}, 2, 11, {{1, {u"20016", u"11"}}}},
-        {"all of them", {}, 5, 11, {{1, {u"20016", u"1"}}}},
+        {"first point", {1}, 1, 11, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
+        {"middle, two of them", {6, 9}, 1, 11, {{1, {u"30000", u"y holds a value that is not a number at position 6"}}}},
+        {"last point, falling axis", {11}, 2, 11,
+         {{1, {u"30000", u"y holds a value that is not a number at position 11"}}}},
+        {"all of them", {}, 5, 11, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
         {"technique outside 1..7 first", {3}, 8, 11, {{1, {u"20015", u"8"}}}},
         {"too few points first", {3}, 1, 4, {{1, {u"20016"}}}},
     };
@@ -233,7 +239,8 @@ TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
         std::vector<double> y(40, 1.0);
         y[0] = std::numeric_limits<double>::infinity();
         EvalResultPtr r = Eval(1, y, 0.0, 0.39);
-        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"1"}}}));
+        EXPECT_EQ(MessagesOf(r.get()),
+                  (Messages{{1, {u"30000", u"the curve after spike removal holds an infinite value at position 1"}}}));
         EXPECT_EQ(r->HasAborted(), 1);
         EXPECT_EQ(r->GetResults(), nullptr);
         EXPECT_EQ(r->GetOutputs(), nullptr);
@@ -250,9 +257,9 @@ TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
     }
 }
 
-// A negative substance count with an array is no list: refused like a missing
-// curve, not evaluated as an empty success. A null array with a count stays
-// an empty list.
+// A negative substance count with an array is no list: refused in words,
+// not evaluated as an empty success. A null array with a count stays an
+// empty list.
 TEST_F(DoEvalTest, NegativeSubstanceCountIsRefused) {
     substances.Add(u"Pb", 1);
     const std::vector<double> y = SpikedCurve();
@@ -260,7 +267,9 @@ TEST_F(DoEvalTest, NegativeSubstanceCountIsRefused) {
         for (TSubstance* array : {substances.data(), static_cast<TSubstance*>(nullptr)}) {
             SCOPED_TRACE(::testing::Message() << count << (array == nullptr ? " null" : " array"));
             EvalResultPtr r(DoEval(1, y.data(), static_cast<int>(y.size()), 0.0, 0.5, array, count, nullptr, 0, 0, 0, 0));
-            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}}));
+            const std::u16string sentence =
+                u"the substance count is negative (" + trel::platform::WideFromInt(count) + u")";
+            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"30000", sentence}}}));
             EXPECT_EQ(r->HasAborted(), 1);
             ExpectNoValueArrays(r.get());
         }
