@@ -14,6 +14,7 @@
 #include "evaluation/peaks/PeakValues.h"
 #include "evaluation/peaks/SubstanceSpecs.h"
 #include "evaluation/peaks/Tolerant.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Drivers.h"
@@ -42,8 +43,8 @@ const int kMinimumGap = 5;
 const int kAreaPadding = 12;
 
 double Interpolated(const Curve& s, double x) {
-    const int f = static_cast<int>(std::floor(x));
-    const int c = static_cast<int>(std::ceil(x));
+    const int f = FloorToInt(x);
+    const int c = CeilToInt(x);
     return s[f] + (x - f) * (s[c] - s[f]);
 }
 
@@ -240,7 +241,7 @@ void EvaluateLobePairs(const COneBasedNumericArray<double>& s, const TResultList
             if (trace)
                 TraceLine(debug, u"start, end (pts/U)= %s", an, ao, o.baseStartVoltage, o.baseEndVoltage);
         } else {
-            a = static_cast<int>(std::ceil(h0));
+            a = CeilToInt(h0);
         }
         switch (MeasureLobes(s, extended, negatedExtended, o, o0, v0, h0, ustart, ustep)) {
             case LobeVerdict::Kept:

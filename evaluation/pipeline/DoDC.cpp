@@ -9,6 +9,7 @@
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
 #include "evaluation/peaks/SubstanceSpecs.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Drivers.h"
@@ -42,7 +43,7 @@ void EvaluateWaves(const COneBasedNumericArray<double>& ds0, const COneBasedNume
         const TResult& r = results[j];
         TOutput& o = outputs[j];
         const double xp = r.maxPeakX;
-        const int i = static_cast<int>(std::floor(xp));
+        const int i = FloorToInt(xp);
         o.peakY = ds0[i] + (xp - i) * (ds0[i + 1] - ds0[i]);
 
         int s = Round(r.baseLine.startX);

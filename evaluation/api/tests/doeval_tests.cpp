@@ -463,16 +463,40 @@ TEST_F(DoEvalTest, SubstancesThatCannotBeConvertedEndTheEvaluationAfterTheSmooth
     }
 }
 
-TEST_F(DoEvalTest, ACurveTooLargeToResampleIsAStandardException) {
-    EvalResultPtr r = Eval(1, {1, 2, 3, 4, 5}, 0.0, 1e12, 0, 0);
-    const Messages m = MessagesOf(r.get());
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].type, 1);
-    ASSERT_EQ(m[0].parts.size(), 2u);
-    EXPECT_EQ(m[0].parts[0], u"30000");
-    EXPECT_FALSE(m[0].parts[1].empty());
-    EXPECT_EQ(r->HasAborted(), 1);
-    ExpectNoValueArrays(r.get());
+// A coarse curve is resampled to a step below 0.03; one whose resampled
+// length would exceed 4194304 points (2^22) is refused with a sentence that
+// says why, before anything is evaluated. At the limit it is evaluated.
+TEST_F(DoEvalTest, ResampledLengthBeyondTheLimitIsRefused) {
+    struct Case {
+        const char* what;
+        int n;
+        double uend;  // from ustart 0: step uend / (n - 1), factor ceil(step / 0.03)
+        const char16_t* refusal;  // null: evaluated
+    } cases[] = {
+        {"89 steps of factor 47127: 4194304 points, the limit", 90, 89 * 1413.795, nullptr},
+        {"4 steps of factor 1048576: 4194305 points", 5, 4 * 31457.265,
+         u"resampling the curve to a step below 0.03 would give 4194305 points, more than the 4194304 points "
+         u"allowed"},
+        {"4 steps of factor 8333333333334", 5, 1e12,
+         u"resampling the curve to a step below 0.03 would give 33333333333337 points, more than the 4194304 "
+         u"points allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y;
+        for (int i = 0; i < c.n; ++i) y.push_back(std::sin(0.3 * i));
+        // DoCP: the resampled curve goes through and comes back sampled at
+        // the caller's points.
+        EvalResultPtr r = Eval(4, y, 0.0, c.uend);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(r->GetMessagesNumber(), 0);
+            EXPECT_EQ(SmoothedOf(r.get()), y);
+            continue;
+        }
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"30000", c.refusal}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        ExpectNoValueArrays(r.get());
+    }
 }
 
 TEST_F(DoEvalTest, InputsStayTheCallers) {
