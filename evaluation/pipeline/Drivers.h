@@ -32,9 +32,9 @@ const int ReverseYAxisBit = 1;
 // Steps of 0.03 and more are resampled to below it (direct comparison).
 const double ResampleStepLimit = 0.03;
 
-// The most points a resampled curve may hold. One call keeps about a dozen
-// curves of that length at once (DoCVS the most): some 400 MB here, measured
-// in the benchmark at the limit (README).
+// The most points a resampled curve may hold. One call keeps up to a dozen
+// curves of that length at once: at the limit DoAC2, the largest, takes
+// about 420 MiB (the benchmark at the limit, README).
 const int ResampledPointLimit = 1 << 22;
 
 // "DoTrel" .. "DoPSA" for 1..7, the empty text otherwise.
