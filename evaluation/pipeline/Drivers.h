@@ -79,7 +79,8 @@ void MapBack(int technique, bool xrev, bool yrev, int K, int n, TResultList* res
 // the positions removed (when removeSpikes). A value that is still not finite
 // after spike removal, after pre-smoothing or after a smoothing pass is
 // refused (30000 naming the stage and the position); ds0 then receives the
-// curve as it stood before that stage and ds1 stays null.
+// cleaned curve (a refusal after spike removal) or the curve before the
+// stage that overflowed, and ds1 stays null.
 void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int16_t preSmoothLevel,
                 int16_t smoothPasses, const COneBasedNumericArray<double>* curve,
                 COneBasedNumericArray<double>*& ds0, COneBasedNumericArray<double>*& ds1,

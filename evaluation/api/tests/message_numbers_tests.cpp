@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverSlots.h"
 #include "ResultReaders.h"
 #include "SyntheticCurves.h"
 #include "TechniqueCurves.h"
@@ -392,27 +393,16 @@ std::vector<Case> Cases() {
                          return ShownOf(messages);
                      }});
     auto driver = [](int technique, int type) {
-        CTrelEvaluation context;
+        synthetic::DriverSlots f;
         const COneBasedNumericArray<double> curve(OnePeak());
-        const synthetic::SubstanceListPtr substances = synthetic::MakeSubstances({Cd(type)});
-        TResultList* results = nullptr;
-        TOutputList* outputs = nullptr;
-        COneBasedNumericArray<double>* smoothed = nullptr;
-        COneBasedNumericArray<int>* spikes = nullptr;
-        TMessageList messages;
-        TDebugList debug;
+        f.Use(std::vector<synthetic::Substance>{Cd(type)});
         if (technique == 2)
-            DoCVS(context, &curve, substances.get(), 0, 0, 0.0, 0.01, results, outputs, smoothed, spikes, messages,
-                  debug);
+            DoCVS(f.context, &curve, f.substances.get(), 0, 0, 0.0, 0.01, f.results, f.outputs, f.smoothed, f.spikes,
+                  f.messages, f.debug);
         else
-            DoAC2(context, &curve, substances.get(), 0, 0, results, outputs, smoothed, spikes, messages, debug, 0.0,
-                  0.01);
-        synthetic::ResultListPtr r(results);
-        synthetic::OutputListPtr o(outputs);
-        SafeDeleteArray(smoothed);
-        SafeDeleteArray(spikes);
-        for (char16_t* line : debug) delete[] line;
-        return ShownOf(messages);
+            DoAC2(f.context, &curve, f.substances.get(), 0, 0, f.results, f.outputs, f.smoothed, f.spikes, f.messages,
+                  f.debug, 0.0, 0.01);
+        return ShownOf(f.messages);
     };
     cases.push_back({20011, "DoAC2 (a base-line type other than 1 and 2)", [driver] { return driver(5, 3); }});
     cases.push_back({20012, "DoCVS (a base-line type outside 15..18)", [driver] { return driver(2, 1); }});

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/MessageLists.h"
+#include "DriverSlots.h"
 #include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/EvaluationContext.h"
 #include "evaluation/pipeline/SpikeElim.h"
@@ -49,30 +49,21 @@ TEST(ResamplingLimit, RefusedBeforeTheResampledCurveIsAllocated) {
         SCOPED_TRACE(c.points);
         const COneBasedNumericArray<double> y(std::vector<double>(static_cast<std::size_t>(c.n), 1.0));
         const TSubstanceList substances;
-        CTrelEvaluation context;
-        TResultList* results = nullptr;
-        TOutputList* outputs = nullptr;
-        COneBasedNumericArray<double>* smoothed = nullptr;
-        COneBasedNumericArray<int>* spikes = nullptr;
-        TMessageList messages;
-        TDebugList debug;
+        synthetic::DriverSlots f;
         const std::size_t largest = trel::testing::LargestAllocationOf([&] {
-            DoEvalIn(context, TechniqueDoCP, &y, 0.0, c.ustep * (c.n - 1), &substances, 0, 0, 0, nullptr, results,
-                     outputs, smoothed, spikes, messages, debug);
+            DoEvalIn(f.context, TechniqueDoCP, &y, 0.0, c.ustep * (c.n - 1), &substances, 0, 0, 0, nullptr,
+                     f.results, f.outputs, f.smoothed, f.spikes, f.messages, f.debug);
         });
         const bool refused = c.points > static_cast<std::size_t>(ResampledPointLimit);
-        EXPECT_EQ(messages.size(), refused ? 1u : 0u);
+        EXPECT_EQ(f.MessageCodes(), refused ? std::vector<int>{30000} : std::vector<int>{});
         if (refused) {
             EXPECT_LT(largest, std::size_t{1} << 20);
-            EXPECT_EQ(smoothed, nullptr);
+            EXPECT_EQ(f.smoothed, nullptr);
         } else {
             EXPECT_GE(largest, c.points * sizeof(double));
-            ASSERT_NE(smoothed, nullptr);
-            EXPECT_EQ(smoothed->Count(), c.n);
+            ASSERT_NE(f.smoothed, nullptr);
+            EXPECT_EQ(f.smoothed->Count(), c.n);
         }
-        SafeDeleteArray(smoothed);
-        SafeDeleteArray(spikes);
-        for (MessageRecord* m : messages) trel::messages_detail::DeleteRecord(m);
     }
 }
 
