@@ -358,3 +358,92 @@ BENCHMARK(BM_DoEvalTechnique)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace technique_bench
+
+// ---- DoEval at the resampling limit ---------------------------------------------
+// 90 points whose step (1413.795) is resampled 47127 times finer: 4194304
+// points, the most a call resamples to. Time of one call per technique, and
+// its peak memory: the call runs once more in a child process, whose peak
+// resident set (getrusage of the child) less that of a child that does
+// nothing is the counter peak_MiB.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace limit_bench {
+
+constexpr int kPoints = 90;
+constexpr double kStep = 1413.795;  // factor ceil(kStep / 0.03) = 47127
+
+struct Call {
+    int technique;
+    std::vector<double> y;
+    double uend;
+    TSubstance substance;
+    std::vector<double> second;
+    std::u16string name = u"Pb";
+
+    explicit Call(int t) : technique(t), uend(kStep * (kPoints - 1)) {
+        const technique_bench::TechniqueCase c = technique_bench::CaseOf(t);
+        // The shapes of the technique curves over 0..1, stretched to the span.
+        y = technique_bench::CurveOf(t == 3 ? 1 : t, kPoints, 1.0 / (kPoints - 1));
+        substance.name = name.data();
+        substance.Umid = c.umid * uend;
+        substance.Tol = 0.05 * uend;
+        substance.WMin = 0.01 * uend;
+        substance.WMax = c.wmax * uend;
+        substance.Ithr = 0.1;
+        substance.baseLineType = t == 3 ? 15 : c.baseLineType;
+        if (t == 3) {
+            // One window over the peak.
+            substance.Umid = 0.3 * uend;
+            substance.Tol = 0.7 * uend;
+        }
+    }
+    DoEvalResult* Run() {
+        return DoEval(technique, y.data(), kPoints, 0.0, uend, &substance, 1, second.empty() ? nullptr : second.data(),
+                      static_cast<int>(second.size()), technique == 4 ? 5 : 0, 0, 0);
+    }
+};
+
+// Peak resident set in KiB of a child that runs f once.
+template <class F>
+long ChildPeakKiB(F f) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_DoEvalAtResampleLimit(benchmark::State& state) {
+    Call call(static_cast<int>(state.range(0)));
+    DoEvalResult* check = call.Run();
+    const int aborted = check == nullptr ? 1 : check->HasAborted();
+    const int peaks = check == nullptr ? 0 : check->GetOutputsNumber();
+    FreeDoEvalResult(&check);
+    for (auto _ : state) {
+        DoEvalResult* r = call.Run();
+        benchmark::DoNotOptimize(r->results);
+        FreeDoEvalResult(&r);
+    }
+    const long idle = ChildPeakKiB([] {});
+    const long busy = ChildPeakKiB([&call] {
+        DoEvalResult* r = call.Run();
+        FreeDoEvalResult(&r);
+    });
+    state.counters["peak_MiB"] = static_cast<double>(busy - idle) / 1024.0;
+    state.counters["aborted"] = aborted;
+    state.counters["peaks"] = peaks;
+    state.SetItemsProcessed(state.iterations() * (static_cast<int64_t>(kPoints - 1) * 47127 + 1));
+}
+BENCHMARK(BM_DoEvalAtResampleLimit)
+    ->ArgNames({"technique"})
+    ->DenseRange(1, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace limit_bench

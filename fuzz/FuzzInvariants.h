@@ -12,6 +12,7 @@
 #include "calibration/TrelCalibration.h"
 #include "common/TrelCommonDLL.h"
 #include "evaluation/api/TrelEvaluation.h"
+#include "testsupport/MessageTables.h"
 
 namespace trel::fuzz {
 
@@ -45,6 +46,59 @@ inline void RequireArray(const void* values, int count, const char* what) {
     Require(count == 0 || values != nullptr, what);
 }
 
+// Without a catalogue a message's text is its number: it must be one of the
+// evaluation table (or the README's list beyond it), with the table's type,
+// so that a host catalogue written to the tables shows a true text. A text
+// that is not a bare number came from a loaded catalogue and is not read.
+inline void RequireEvaluationNumbers(const MessageText* messages, int count) {
+    for (int i = 0; i < count; ++i) {
+        long number = 0;
+        const char16_t* p = messages[i].text;
+        for (; *p >= u'0' && *p <= u'9' && number < 100000000; ++p) number = number * 10 + (*p - u'0');
+        if (*p != 0 || p == messages[i].text) continue;
+        const trel::testing::MessageEntry* entry =
+            trel::testing::FindMessage(trel::testing::kEvaluationMessages, static_cast<int>(number));
+        Require(entry != nullptr, "an evaluation message number that no table lists");
+        Require(entry->type == messages[i].type, "an evaluation message of another type than its table's");
+    }
+}
+
+inline bool AllFinite(const double* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+inline bool FinitePoints(const TPoint* points, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    return true;
+}
+
+// A completed (not aborted) evaluation holds finite numbers only.
+inline void RequireFiniteEvaluation(DoEvalResult* r) {
+    if (r->HasAborted() != 0) return;
+    Require(AllFinite(r->GetSmoothedData(), r->GetSmoothedDataNumber()), "smoothed data not finite in a success");
+    for (int i = 0; i < r->GetOutputsNumber(); ++i) {
+        const TOutput& o = r->GetOutputs()[i];
+        const double values[] = {o.baseStartVoltage, o.peakVoltage, o.baseEndVoltage, o.peakY,
+                                 o.peakHeight,       o.peakArea,    o.diffFirstDeriv};
+        Require(AllFinite(values, 7) && FinitePoints(o.baseLineFunctionPoints, o.baseLineFunctionPointCount),
+                "an output not finite in a success");
+    }
+    for (int i = 0; i < r->GetResultsNumber(); ++i) {
+        const TResult& p = r->GetResults()[i];
+        const double values[] = {p.inflexionXFrontFine, p.inflexionXRearFine, p.inflexionYFrontFine,
+                                 p.inflexionYRearFine,  p.peakYCoarse,        p.limitXFrontCoarse,
+                                 p.limitXRearCoarse,    p.limitYFrontCoarse,  p.limitYRearCoarse,
+                                 p.baseLine.startX,     p.baseLine.endX,      p.maxPeakX,
+                                 p.maxPeakY,            p.peakHeight,         p.peakArea,
+                                 p.diffFirstDeriv};
+        Require(AllFinite(values, 16) && FinitePoints(p.baseLine.functionPoints, p.baseLine.functionPointCount),
+                "a peak result not finite in a success");
+    }
+}
+
 inline void RequireWellFormed(DoEvalResult* r) {
     Require(r != nullptr, "DoEval returned no result");
     RequireArray(r->GetResults(), r->GetResultsNumber(), "peak results");
@@ -59,6 +113,8 @@ inline void RequireWellFormed(DoEvalResult* r) {
         RequireArray(r->GetOutputs()[i].baseLineFunctionPoints, r->GetOutputs()[i].baseLineFunctionPointCount,
                      "base-line points of an output");
     RequireMessages(r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(), r->GetDebugNumber(), r->HasAborted());
+    RequireEvaluationNumbers(r->GetMessages(), r->GetMessagesNumber());
+    RequireFiniteEvaluation(r);
 }
 
 inline void RequireWellFormed(DoSmoothResult* r) {
@@ -66,6 +122,10 @@ inline void RequireWellFormed(DoSmoothResult* r) {
     RequireArray(r->GetDespikedSmoothedData(), r->GetDespikedSmoothedDataNumber(), "smoothed data");
     RequireArray(r->GetSpikes(), r->GetSpikesNumber(), "spikes");
     RequireMessages(r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(), r->GetDebugNumber(), r->HasAborted());
+    RequireEvaluationNumbers(r->GetMessages(), r->GetMessagesNumber());
+    if (r->HasAborted() == 0)
+        Require(AllFinite(r->GetDespikedSmoothedData(), r->GetDespikedSmoothedDataNumber()),
+                "smoothed data not finite in a success");
 }
 
 inline void RequireDefined(const DefinedDouble* d, bool halfWidth) {

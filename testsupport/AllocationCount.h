@@ -1,5 +1,6 @@
 // Counts the allocations of the calling thread through operator new, so a
-// test can show that a routine allocates nothing (or nothing per point).
+// test can show that a routine allocates nothing (or nothing per point), and
+// keeps the largest one (a refusal made before a large array is allocated).
 //
 // The header replaces the global operator new and delete: include it in
 // exactly one source file of a test program.
@@ -11,6 +12,7 @@
 namespace trel::testing {
 
 inline thread_local long allocationCount = 0;
+inline thread_local std::size_t largestAllocation = 0;
 
 // Allocations made by f on this thread.
 template <class F>
@@ -20,16 +22,29 @@ long AllocationsOf(F&& f) {
     return allocationCount - before;
 }
 
+// The size in bytes of the largest single allocation f made on this thread.
+template <class F>
+std::size_t LargestAllocationOf(F&& f) {
+    const std::size_t before = largestAllocation;
+    largestAllocation = 0;
+    f();
+    const std::size_t largest = largestAllocation;
+    if (before > largestAllocation) largestAllocation = before;
+    return largest;
+}
+
 }  // namespace trel::testing
 
 void* operator new(std::size_t size) {
     ++trel::testing::allocationCount;
+    if (size > trel::testing::largestAllocation) trel::testing::largestAllocation = size;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++trel::testing::allocationCount;
+    if (size > trel::testing::largestAllocation) trel::testing::largestAllocation = size;
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }

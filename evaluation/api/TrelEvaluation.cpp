@@ -13,6 +13,7 @@
 #include "evaluation/api/EvaluationRecords.h"
 #include "evaluation/pipeline/Drivers.h"
 #include "evaluation/pipeline/EvaluationContext.h"
+#include "evaluation/pipeline/FiniteChecks.h"
 #include "platform/wide_text.h"
 
 using Curve = COneBasedNumericArray<double>;
@@ -26,6 +27,16 @@ Curve* CopyInput(const double* values, int n) {
     Curve* list = new Curve();
     if (values != nullptr && n > 0) list->assign(values, values + n);
     return list;
+}
+
+// A curve counted but not given is no short curve: refused in words instead
+// of as "fewer than 5 points" (a negative count still is that).
+bool RefusesMissingCurve(const double* y, int n, MessageList& messages) {
+    if (y != nullptr || n <= 0) return false;
+    CBasicString<char16_t> sentence(u"y is missing although its count is ");
+    sentence += n;
+    RecordRefusal(messages, sentence);
+    return true;
 }
 
 // What one call owns until the result object takes the arrays over; released
@@ -155,12 +166,16 @@ DoEvalResult* DoEvalFrame(int technique, const double* y, int n, double ustart, 
     PeakOut peaks;
     CatchIntoMessages(*lists.messages, [&] {
         CTrelEvaluation context;
+        if (RefusesMissingCurve(y, n, *lists.messages)) return;
         inputs.y = CopyInput(y, n);
         inputs.second = CopyInput(second, nSecond);
-        // A negative count is no substance list at all: refused like a curve
-        // that is not there, instead of evaluating nothing as a success.
+        // A negative count is no substance list at all: refused instead of
+        // evaluating nothing as a success.
         if (nSubstances < 0) {
-            AddMessage(*lists.messages, trel::kMessageError, 20016);
+            CBasicString<char16_t> sentence(u"the substance count is negative (");
+            sentence += nSubstances;
+            sentence += u")";
+            RecordRefusal(*lists.messages, sentence);
             return;
         }
         ConvertSubstancesIn(substances, nSubstances, peaks.substances);
@@ -195,6 +210,7 @@ DoSmoothResult* DoSmoothFrame(int technique, const double* y, int n, double uste
     SmoothOut curves;
     CatchIntoMessages(*lists.messages, [&] {
         CTrelEvaluation context;
+        if (RefusesMissingCurve(y, n, *lists.messages)) return;
         inputs.y = CopyInput(y, n);
         inputs.second = CopyInput(second, nSecond);
         DoSmoothIn(context, technique, inputs.y, ustep, inputs.second, preSmoothLevel, traceFlags,

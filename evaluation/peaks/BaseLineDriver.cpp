@@ -93,11 +93,12 @@ FlatPointList* TangentBuilder(BaseLineRun& run) {
 }
 
 // Manual limits that end before they start, coincide or enclose no point of
-// the curve leave nothing to measure: the peak is dropped (warning 10000)
-// like one whose special base collapsed, instead of failing the later steps.
+// the curve leave nothing to measure: the peak is dropped with a warning of
+// its own (10013, the substance name) instead of failing the later steps.
 bool RefusesManualLimits(BaseLineRun& run) {
     if (Lt(run.x1, run.x2) && CeilToInt(run.x1) <= FloorToInt(run.x2)) return false;
-    AddMessage(run.messages, trel::kMessageWarning, 10000);
+    AddMessage(run.messages, trel::kMessageWarning, ManualLimitsMessage,
+               {CBasicString<char16_t>(run.name != nullptr ? run.name : u"")});
     run.drop = true;
     return true;
 }

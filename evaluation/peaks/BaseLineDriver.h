@@ -86,7 +86,7 @@ struct BaseLineBuilders {
 // FindTan, the straight line through the limits, GetCurvedBase,
 // GetCurvedBaseMan and GetSpecBase. The two manual builders (straight and
 // curved) refuse limits that enclose no point of the curve with warning
-// 10000 and drop the peak.
+// ManualLimitsMessage (10013) and drop the peak.
 const BaseLineBuilders& DefaultBaseLineBuilders();
 
 // BLine with the given builders (an empty entry builds no list).

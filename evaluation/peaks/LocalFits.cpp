@@ -23,15 +23,11 @@ struct Parabola {
     double a2;
 };
 
-// The fit around centre, moved inward so that the window fits; false (and
-// the message) when the data hold fewer than five points.
-bool FitParabola(int centre, const COneBasedNumericArray<double>* data, int messageNumber,
-                 TMessageList& messages, Parabola& p) {
+// The fit around centre, moved inward so that the window fits; false when
+// the data hold fewer than five points (the caller records why).
+bool FitParabola(int centre, const COneBasedNumericArray<double>* data, Parabola& p) {
     const int len = Checked(data).Count();
-    if (len < 5) {
-        AddMessage(messages, trel::kMessageError, messageNumber);
-        return false;
-    }
+    if (len < 5) return false;
     if (centre < 3) centre = 3;
     if (centre > len - 2) centre = len - 2;
     double a0 = 0.0;
@@ -54,7 +50,10 @@ double ValueAt(const Parabola& p, double t) { return p.a0 + p.a1 * t + p.a2 * t 
 void FitLocalExtremum(int centre, const COneBasedNumericArray<double>* data, double& x, double& y,
                       TMessageList& messages) {
     Parabola p;
-    if (!FitParabola(centre, data, 20004, messages, p)) return;
+    if (!FitParabola(centre, data, p)) {
+        AddMessage(messages, trel::kMessageError, 20004);
+        return;
+    }
     // A straight window has no vertex; its centre stands for it rather than
     // an infinite or undefined offset.
     double t = p.a2 == 0.0 ? 0.0 : p.a1 * (-0.5) / p.a2;
@@ -66,7 +65,10 @@ void FitLocalExtremum(int centre, const COneBasedNumericArray<double>* data, dou
 void FitLocalValue(int centre, const COneBasedNumericArray<double>* data, double& value,
                    TMessageList& messages, double x) {
     Parabola p;
-    if (!FitParabola(centre, data, 20005, messages, p)) return;
+    if (!FitParabola(centre, data, p)) {
+        AddMessage(messages, trel::kMessageError, 20005);
+        return;
+    }
     value = ValueAt(p, x - p.centre);
 }
 

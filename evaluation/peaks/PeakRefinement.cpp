@@ -1,6 +1,7 @@
 // RefineP: fine inflexion points on ds1 and the peak maximum on ds0.
 #include <cmath>
 
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/peaks/LocalFits.h"
 #include "evaluation/peaks/ResultListGuard.h"
 #include "evaluation/peaks/Tolerant.h"
@@ -28,8 +29,19 @@ bool RefineOne(CTrelEvaluation& context, const COneBasedNumericArray<double>& ds
     FitLocalExtremum(r.inflexionXRearCoarse, &ds1, r.inflexionXRearFine, r.inflexionYRearFine,
                      messages);
 
+    // Fits over values near the ends of the double range give no position
+    // (NaN or infinity): such a peak has no place for its maximum.
+    if (!std::isfinite(r.inflexionXFrontFine) || !std::isfinite(r.inflexionXRearFine) ||
+        !std::isfinite(r.inflexionYFrontFine) || !std::isfinite(r.inflexionYRearFine)) {
+        if (trace) {
+            TraceLine(debug, u"RefineP: Peak rejected infl,peak,infr= %s", r.inflexionXFrontCoarse, 0,
+                      r.inflexionXRearCoarse);
+        }
+        return false;
+    }
+
     // The maximum lies about where ds1 passes the mean of its two extremes.
-    int jrm = static_cast<int>(std::floor((r.inflexionXFrontFine + r.inflexionXRearFine) * 0.5));
+    int jrm = FloorToInt((r.inflexionXFrontFine + r.inflexionXRearFine) * 0.5);
     const double drm = (r.inflexionYRearFine + r.inflexionYFrontFine) * 0.5;
     while (jrm > h && peaks::Gt(drm, ds1[jrm])) --jrm;
     while (jrm <= len0 - h && peaks::Lt(drm, ds1[jrm + 1])) ++jrm;

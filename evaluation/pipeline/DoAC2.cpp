@@ -14,6 +14,7 @@
 #include "evaluation/peaks/PeakValues.h"
 #include "evaluation/peaks/SubstanceSpecs.h"
 #include "evaluation/peaks/Tolerant.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Drivers.h"
@@ -42,8 +43,8 @@ const int kMinimumGap = 5;
 const int kAreaPadding = 12;
 
 double Interpolated(const Curve& s, double x) {
-    const int f = static_cast<int>(std::floor(x));
-    const int c = static_cast<int>(std::ceil(x));
+    const int f = FloorToInt(x);
+    const int c = CeilToInt(x);
     return s[f] + (x - f) * (s[c] - s[f]);
 }
 
@@ -240,7 +241,7 @@ void EvaluateLobePairs(const COneBasedNumericArray<double>& s, const TResultList
             if (trace)
                 TraceLine(debug, u"start, end (pts/U)= %s", an, ao, o.baseStartVoltage, o.baseEndVoltage);
         } else {
-            a = static_cast<int>(std::ceil(h0));
+            a = CeilToInt(h0);
         }
         switch (MeasureLobes(s, extended, negatedExtended, o, o0, v0, h0, ustart, ustep)) {
             case LobeVerdict::Kept:
@@ -303,11 +304,7 @@ void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     for (TSubstance& s : *chain.p) s.Ithr = 0;
 
     OwnedCurve p;
-    SpikeElim(context, curve, true, traceFlags, spikes, debug, p.p);
-    if (preSmoothLevel >= 1) {
-        if (trace) TraceText(debug, u"Next: PreSmooth");
-        PreSmooth(context, preSmoothLevel, p.p, p.p);
-    }
+    if (!CleanCurve(context, curve, true, preSmoothLevel, traceFlags, trace, spikes, p.p, messages, debug)) return;
 
     OwnedCurve d0;
     OwnedCurve d1;
@@ -323,6 +320,8 @@ void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     for (double& y : *q.p) y = y - offset;
     OwnedCurve integral;
     RunningIntegral(q.p, integral.p);
+    // A sum of values near the ends of the double range overflows.
+    if (RefuseNonFinite(*integral.p, CurveStage::Integral, messages)) return;
 
     OwnedResults found;
     OwnedOutputs foundOutputs;

@@ -9,6 +9,7 @@
 #include "common/TrelCommonDLL.h"
 #include "evaluation/peaks/PeakValues.h"
 #include "evaluation/peaks/SubstanceSpecs.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Drivers.h"
@@ -61,9 +62,9 @@ void PlaceManual(const Curve& ds0, TBaseLine& base, const TSubstance& s, bool ze
     if (zeroLevel) {
         v = 0.0;
     } else {
-        const double f = std::floor(base.endX);
-        const double c = std::ceil(base.endX);
-        v = (base.endX - f) * (ds0[static_cast<int>(c)] - ds0[static_cast<int>(f)]) + ds0[static_cast<int>(f)];
+        const int f = FloorToInt(base.endX);
+        const int c = CeilToInt(base.endX);
+        v = (base.endX - f) * (ds0[c] - ds0[f]) + ds0[f];
     }
     SetBaseLineLevel(base, v);
 }
@@ -148,7 +149,7 @@ void DoCVS(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     }
 
     OwnedCurve c1;
-    SpikeElim(context, curve, true, traceFlags, spikes, debug, c1.p);
+    if (!CleanCurve(context, curve, true, 0, traceFlags, false, spikes, c1.p, messages, debug)) return;
     OwnedCurve s1;
     OwnedCurve d1;
     Smooth(context, c1.p, traceFlags, s1.p, d1.p, messages, debug, ustep);

@@ -9,6 +9,7 @@
 #include "common/MessageLists.h"
 #include "common/TrelCommonDLL.h"
 #include "evaluation/peaks/SubstanceSpecs.h"
+#include "evaluation/peaks/BaseLineDriver.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
 #include "evaluation/pipeline/Drivers.h"
@@ -42,7 +43,7 @@ void EvaluateWaves(const COneBasedNumericArray<double>& ds0, const COneBasedNume
         const TResult& r = results[j];
         TOutput& o = outputs[j];
         const double xp = r.maxPeakX;
-        const int i = static_cast<int>(std::floor(xp));
+        const int i = FloorToInt(xp);
         o.peakY = ds0[i] + (xp - i) * (ds0[i + 1] - ds0[i]);
 
         int s = Round(r.baseLine.startX);
@@ -99,11 +100,9 @@ void DoDC(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     }
 
     OwnedCurve work;
-    SpikeElim(context, curve, false, traceFlags, spikes, debug, work.p);
-    if (preSmoothLevel > 0) {
-        if ((traceFlags & TraceDoDC) != 0) TraceText(debug, u"Next: PreSmooth");
-        PreSmooth(context, preSmoothLevel, work.p, work.p);
-    }
+    if (!CleanCurve(context, curve, false, preSmoothLevel, traceFlags, (traceFlags & TraceDoDC) != 0, spikes,
+                    work.p, messages, debug))
+        return;
 
     // The derivative peaks are found whatever their height; the thresholds
     // apply to the waves.
@@ -120,8 +119,12 @@ void DoDC(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     OwnedOutputs measured;
     OwnedCurve trelSmoothed;
     OwnedPositions trelSpikes;
+    const std::size_t before = messages.size();
     DoTrel(context, ds1.p, unlimited.p, preSmoothLevel, traceFlags, ustart, ustep, waves.p, measured.p,
            trelSmoothed.p, trelSpikes.p, messages, debug);
+    // DoTrel refused a value of the derivative that is not finite: nothing
+    // to measure (the refusal says why).
+    if (waves.p == nullptr && RefusedSince(messages, before)) return;
     Checked(waves.p).Count();
     Checked(measured.p).Count();
 

@@ -66,6 +66,7 @@ COneBasedNumericArray<double>* GridDerivative(CTrelEvaluation& context,
     if (ds1.p == nullptr) return nullptr;
     // dt per grid step into dt per unit of potential.
     for (double& v : *ds1.p) v = v / dE;
+    if (RefuseNonFinite(*ds1.p, CurveStage::GridDerivative, messages)) return nullptr;
     return ds1.Release();
 }
 
@@ -83,14 +84,14 @@ void DoPSA(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     const double dE = ((*curve)[n] - (*curve)[1]) / (PsaGridPoints - 1);
 
     OwnedCurve c;
-    SpikeElim(context, curve, false, traceFlags, spikes, debug, c.p);
-    if (preSmoothLevel > 0) {
-        if (trace) TraceText(debug, u"Next: PreSmooth");
-        PreSmooth(context, preSmoothLevel, c.p, c.p);
-    }
+    if (!CleanCurve(context, curve, false, preSmoothLevel, traceFlags, trace, spikes, c.p, messages, debug))
+        return;
     HoldRunningMaximum(*c.p);
 
     OwnedCurve grid(TimeOnPotentialGrid(*c.p, tstart, tstep, E1, dE));
+    // Potentials or times near the ends of the double range overflow the
+    // interpolation.
+    if (RefuseNonFinite(*grid.p, CurveStage::PotentialGrid, messages)) return;
     OwnedCurve ds1(GridDerivative(context, *grid.p, dE, traceFlags, messages, debug));
     if (ds1.p == nullptr) return;
 
@@ -102,13 +103,14 @@ void DoPSA(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
 
 void DoCP(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
           int16_t preSmoothLevel, int traceFlags, COneBasedNumericArray<double>*& smoothed,
-          TDebugList& debug) {
+          TMessageList& messages, TDebugList& debug) {
     Checked(curve).Count();
     const Curve work(*curve);
     OwnedCurve stage;
     if (preSmoothLevel > 0) {
         if (traceFlags > 0) TraceText(debug, u"Next: PreSmooth");
         PreSmooth(context, preSmoothLevel, &work, stage.p);
+        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages)) return;
     }
     AssginInFreeOut(context, smoothed, stage.p, &work);
 }

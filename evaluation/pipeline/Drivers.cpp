@@ -1,8 +1,7 @@
 #include "evaluation/pipeline/Drivers.h"
 
-#include <climits>
 #include <cmath>
-#include <new>
+#include <string>
 #include <utility>
 
 #include "common/MessageLists.h"
@@ -10,6 +9,7 @@
 #include "evaluation/pipeline/Cpvs.h"
 #include "evaluation/pipeline/DebugTrace.h"
 #include "evaluation/pipeline/DriverSupport.h"
+#include "evaluation/pipeline/FiniteChecks.h"
 #include "evaluation/pipeline/PeakChain.h"
 #include "evaluation/pipeline/SlotHandOver.h"
 #include "evaluation/pipeline/Smoothing.h"
@@ -45,6 +45,12 @@ struct OwnedNames {
 
 bool Tracing(int traceFlags) { return traceFlags > 0; }
 
+// A point count in decimal (the number text beyond the exact integers).
+CWide PointCountText(double points) {
+    if (points < 1e15) return CWide(std::to_string(static_cast<long long>(points)).c_str());
+    return CWide(points);
+}
+
 const char* const kTechniqueNames[] = {"DoTrel", "DoCVS", "DoCPVS", "DoCP", "DoAC2", "DoDC", "DoPSA"};
 
 const char* const kBaseLineTypeNames[] = {
@@ -74,10 +80,11 @@ void SmoothRun(CTrelEvaluation& context, int traceFlags, int16_t level, int16_t 
 void TwoRuns(CTrelEvaluation& context, int traceFlags, int16_t level1, int16_t passes1,
              int16_t level2, int16_t passes2, const Curve* work, Curve*& smoothed,
              Positions*& spikes, TMessageList& messages, TDebugList& debug, double ustep) {
+    const std::size_t before = messages.size();
     SmoothRun(context, traceFlags, level1, passes1, work, smoothed, spikes, messages, debug, ustep);
-    // The first run refused the curve (a value spike removal left infinite):
-    // the second would only refuse it again.
-    if (smoothed != nullptr && FirstNonFinite(*smoothed, true) != 0) return;
+    // The first run refused a value that is not finite: the second would
+    // only refuse it again.
+    if (RefusedSince(messages, before)) return;
     OwnedCurve first;
     first.p = smoothed;
     smoothed = nullptr;
@@ -100,24 +107,6 @@ void TwoRuns(CTrelEvaluation& context, int traceFlags, int16_t level1, int16_t p
 }
 
 }  // namespace
-
-int FirstNonFinite(const COneBasedNumericArray<double>& y, bool infinityToo) {
-    const int n = y.Count();
-    for (int i = 1; i <= n; ++i) {
-        if (std::isnan(y[i]) || (infinityToo && std::isinf(y[i]))) return i;
-    }
-    return 0;
-}
-
-bool RefuseNotANumber(const COneBasedNumericArray<double>& y, TMessageList& messages, bool infinityToo) {
-    // A NaN is no measured value: it would spread through every kernel that
-    // covers it (and lose the peak there) while the call reported success.
-    // +-Infinity is left to the spike removal unless the caller says so.
-    const int at = FirstNonFinite(y, infinityToo);
-    if (at == 0) return false;
-    AddMessage(messages, trel::kMessageError, 20016, {CWide(at)});
-    return true;
-}
 
 CBasicString<char16_t> TechniqueName(int technique) {
     if (technique < 1 || technique > 7) return CWide();
@@ -281,8 +270,10 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
         AddMessage(messages, trel::kMessageError, 20016);
         return;
     }
-    // DoCP removes no spikes: an infinite value is refused like NaN.
-    if (RefuseNotANumber(*y, messages, technique == TechniqueDoCP)) return;
+    // A NaN is no measured value: it would spread through every kernel that
+    // covers it. An infinity is left to the spike removal, except for DoCP,
+    // which removes no spikes.
+    if (RefuseNonFinite(*y, CurveStage::Input, messages, technique == TechniqueDoCP)) return;
     double ustep = uend / (n - 1) - ustart / (n - 1);
     const bool xrev = IsSmaller(ustep, 0.0, 15) != 0;
     const bool yrev = ((options & ReverseYAxisBit) != 0) ? !xrev : xrev;
@@ -299,12 +290,25 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
     OwnedCurve resampled;
     if (std::fabs(ustep) >= ResampleStepLimit) {
         const double factor = std::ceil(std::fabs(ustep) / ResampleStepLimit);
-        // The resampled curve must fit a one-based array (int count); a larger
-        // one could not be allocated either.
-        if (!(factor * (n - 1) + 1 <= static_cast<double>(INT_MAX))) throw std::bad_alloc();
+        // Every stage holds a few copies of the resampled curve: beyond the
+        // limit one call would take gigabytes. Refused before anything of
+        // that size is allocated.
+        const double points = factor * (n - 1) + 1;
+        if (!(points <= static_cast<double>(ResampledPointLimit))) {
+            CWide sentence(u"resampling the curve to a step below 0.03 would give ");
+            sentence += PointCountText(points);
+            sentence += u" points, more than the ";
+            sentence += ResampledPointLimit;
+            sentence += u" points allowed";
+            RecordRefusal(messages, sentence);
+            return;
+        }
         K = static_cast<int>(factor);
         resampled.p = ResampleCurve(*y, K);
         ustep = ustep / K;
+        // Interpolating between two values of opposite sign near the ends of
+        // the double range can overflow.
+        if (RefuseNonFinite(*resampled.p, CurveStage::Resampled, messages)) return;
     }
     const Curve& curve = resampled.p != nullptr ? *resampled.p : *y;
 
@@ -348,7 +352,7 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
             break;
         case TechniqueDoCP:
             DoCP(context, &workCurve, static_cast<int16_t>(preSmoothLevel), traceFlags, smoothed,
-                 debug);
+                 messages, debug);
             break;
         case TechniqueDoAC2:
             DoAC2(context, &workCurve, work.p, static_cast<int16_t>(preSmoothLevel), traceFlags,
@@ -365,6 +369,12 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
     }
 
     MapBack(technique, xrev, yrev, K, n, results, outputs, smoothed, spikes);
+    // A completed evaluation hands on finite values only: a peak whose area,
+    // height or position overflowed refuses the call, and its peaks go.
+    if (!HasRefusal(messages) && RefuseNonFinitePeaks(results, outputs, messages)) {
+        if (results != nullptr) DeleteResults(results);
+        if (outputs != nullptr) DeleteOutputs(outputs);
+    }
 }
 
 void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int16_t preSmoothLevel,
@@ -384,10 +394,11 @@ void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int
         }
     }
     // An infinite value that spike removal did not take out (at the first or
-    // last two points, or next to another one) would spread through every
-    // kernel over it: refused with its position, the curve handed back as it
-    // stands and no derivative, so that the caller stops.
-    if (RefuseNotANumber(stage.p != nullptr ? *stage.p : work, messages, true)) {
+    // last two points, or next to another one), or made by replacing a spike
+    // between two huge values, would spread through every kernel over it:
+    // refused with its position, the curve handed back as it stands and no
+    // derivative, so that the caller stops.
+    if (RefuseNonFinite(stage.p != nullptr ? *stage.p : work, CurveStage::SpikeRemoval, messages)) {
         AssginInFreeOut(context, ds0, stage.p, &work);
         return;
     }
@@ -395,13 +406,36 @@ void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int
         if (Tracing(traceFlags)) TraceText(debug, u"Next: PreSmooth");
         HandOverOut(*curve, work, stage.p);
         PreSmooth(context, preSmoothLevel, &work, stage.p);
+        // Overflow of the kernel sums: the curve before it goes back.
+        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages)) {
+            SafeDeleteArray(stage.p);
+            AssginInFreeOut(context, ds0, stage.p, &work);
+            return;
+        }
     }
     for (int pass = 1; pass <= smoothPasses; ++pass) {
         if (Tracing(traceFlags)) TraceText(debug, u"Next: Smooth");
         HandOverOut(*curve, work, stage.p);
+        const std::size_t before = messages.size();
         Smooth(context, &work, traceFlags, stage.p, ds1, messages, debug, ustep);
+        // Smooth refused an overflow and left no derivative: the curve before
+        // the pass goes back.
+        if (RefusedSince(messages, before)) break;
     }
     AssginInFreeOut(context, ds0, stage.p, &work);
+}
+
+bool CleanCurve(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve, bool limitSwitch,
+                int16_t level, int traceFlags, bool traceStep, COneBasedNumericArray<int>*& spikes,
+                COneBasedNumericArray<double>*& work, TMessageList& messages, TDebugList& debug) {
+    SpikeElim(context, curve, limitSwitch, traceFlags, spikes, debug, work);
+    if (RefuseNonFinite(*work, CurveStage::SpikeRemoval, messages)) return false;
+    if (level > 0) {
+        if (traceStep) TraceText(debug, u"Next: PreSmooth");
+        PreSmooth(context, level, work, work);
+        if (RefuseNonFinite(*work, CurveStage::PreSmoothing, messages)) return false;
+    }
+    return true;
 }
 
 void EvaluatePeaks(CTrelEvaluation& context, const COneBasedNumericArray<double>* ds0,
@@ -531,7 +565,7 @@ void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericA
         return;
     }
     // DoCP removes no spikes: an infinite value is refused like NaN.
-    if (RefuseNotANumber(*curve, messages, technique == TechniqueDoCP)) return;
+    if (RefuseNonFinite(*curve, CurveStage::Input, messages, technique == TechniqueDoCP)) return;
     // Spike removal looks at three neighbours; a shorter curve is too short
     // for any kernel, as Smooth reports for one shorter than its own.
     if (technique != TechniqueDoCP && technique != TechniqueDoCPVS && curve->Count() < 3) {
@@ -560,12 +594,7 @@ void DoSmoothIn(CTrelEvaluation& context, int technique, const COneBasedNumericA
             if (smoothed == work.p) work.p = nullptr;
             break;
         case TechniqueDoCP:
-            if (level > 0) {
-                if (trace) TraceText(debug, u"Next: PreSmooth");
-                PreSmooth(context, level, work.p, smoothed);
-            } else {
-                smoothed = new Curve(*work.p);
-            }
+            DoCP(context, work.p, level, traceFlags, smoothed, messages, debug);
             break;
         case TechniqueDoAC2:
             TwoRuns(context, traceFlags, level, 1, level, 2, work.p, smoothed, spikes, messages, debug,

@@ -17,6 +17,11 @@
 // parameters are the substance's name and the unknown name.
 const int UnknownFusedIonMessage = 20018;
 
+// The warning of manual limits (straight or curved manual base, types 2, 4
+// and 6) that end before they start or enclose no point of the curve; its
+// one parameter is the substance's name. The peak is dropped.
+const int ManualLimitsMessage = 10013;
+
 // Converts a copy of the substances (x units) to index units of a curve of
 // len points. out is written only when the conversion succeeds; on a fused-ion
 // failure it stays null (20003 recorded for a name of another base-line type,

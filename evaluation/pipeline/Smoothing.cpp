@@ -4,6 +4,7 @@
 
 #include "common/MessageLists.h"
 #include "evaluation/pipeline/DebugTrace.h"
+#include "evaluation/pipeline/FiniteChecks.h"
 
 namespace {
 
@@ -262,6 +263,15 @@ void Smooth(CTrelEvaluation& context, const Curve* data, int traceFlags, Curve*&
     context.HWFIL = context.HWFIL + 1;
     if (traceFlags & TraceSmooth) {
         TraceLine(debug, u"Smooth Out: Len(ds0),HWFIL=%s", full0->Count(), context.HWFIL);
+    }
+    // Kernel sums of values near the ends of the double range overflow (the
+    // positive weights alone sum to more than 1), and so may a difference
+    // of two of them: refused, both slots emptied so that the caller stops.
+    if (RefuseNonFinite(*full0, CurveStage::Smoothing, messages) ||
+        RefuseNonFinite(*full1, CurveStage::Derivative, messages)) {
+        SafeDeleteArray(ds0);
+        SafeDeleteArray(ds1);
+        return;
     }
     Replace(ds0, std::move(full0));
     Replace(ds1, std::move(full1));

@@ -44,7 +44,10 @@ void PreSmoothTapered(CTrelEvaluation& context, int16_t level,
 // Sets context.HWFIL: positions HWFIL..N+1-HWFIL hold computed values, the
 // ones outside copies of the outermost. The previous arrays of ds0 and ds1
 // are released. When data is shorter than the main pair's kernel, records
-// message 20017 (type 1) and leaves both slots as they were.
+// message 20017 (type 1) and leaves both slots as they were. A smoothed or
+// derivative value that is not finite (overflow near the ends of the double
+// range, or such a value in data) is refused (30000 naming the curve and the
+// position, see FiniteChecks.h); both slots are then released and null.
 void Smooth(CTrelEvaluation& context, const COneBasedNumericArray<double>* data,
             int traceFlags, COneBasedNumericArray<double>*& ds0,
             COneBasedNumericArray<double>*& ds1, std::vector<MessageRecord*>& messages,

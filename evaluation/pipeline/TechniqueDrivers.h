@@ -27,10 +27,11 @@ void DoCPVS(CTrelEvaluation& context, const TSubstanceList* substances, TResultL
             COneBasedNumericArray<double>*& smoothed, COneBasedNumericArray<int>*& spikes,
             TMessageList& messages, TDebugList& debug, double ustart, double ustep);
 
-// Technique 4: pre-smoothing only.
+// Technique 4: pre-smoothing only. A pre-smoothed value that overflowed is
+// refused (30000, see FiniteChecks.h) and the smoothed slot stays null.
 void DoCP(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
           int16_t preSmoothLevel, int traceFlags, COneBasedNumericArray<double>*& smoothed,
-          TDebugList& debug);
+          TMessageList& messages, TDebugList& debug);
 
 // Technique 5; changes its (working) substance list.
 void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,

@@ -132,8 +132,11 @@ TEST_F(CpvsSmoothTest, InfiniteValueTheSpikeRemovalLeavesIsRefusedWithItsPositio
         ASSERT_EQ(messages.size(), 1u) << level;
         EXPECT_EQ(messages[0].type, 1) << level;
         ASSERT_EQ(messages[0].parts.size(), 2u) << level;
-        EXPECT_EQ(messages[0].parts[0], u"20016") << level;
-        const int at = std::stoi(std::string(messages[0].parts[1].begin(), messages[0].parts[1].end()));
+        EXPECT_EQ(messages[0].parts[0], u"30000") << level;
+        const std::u16string lead = u"the preprocessed curve holds ";
+        ASSERT_EQ(messages[0].parts[1].rfind(lead, 0), 0u) << Narrow(messages[0].parts[1]);
+        const std::u16string& sentence = messages[0].parts[1];
+        const int at = std::stoi(Narrow(sentence.substr(sentence.rfind(u' ') + 1)));
         EXPECT_LE(at, 40) << level;
         if (level == 0) {
             EXPECT_EQ(at, 40);
@@ -197,7 +200,8 @@ TEST_F(CpvsEvalTest, InfiniteValueTheSpikeRemovalLeavesMeasuresNothing) {
     y[15 - 1] = y[16 - 1] = -HUGE_VAL;
     Add(u"Cu", 15, 3, 18);
     EvalResultPtr r = Eval(y, {}, 0);
-    EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"15"}}}));
+    EXPECT_EQ(MessagesOf(r.get()),
+              (Messages{{1, {u"30000", u"the preprocessed curve holds an infinite value at position 15"}}}));
     EXPECT_EQ(r->HasAborted(), 1);
     EXPECT_EQ(r->GetResultsNumber(), 0);
     EXPECT_EQ(r->GetOutputsNumber(), 0);

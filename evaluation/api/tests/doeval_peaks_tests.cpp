@@ -134,7 +134,7 @@ std::vector<int> Codes(DoEvalResult* r) { return MessageCodesOf(r); }
 class DoEvalPeaksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadParameterCatalogue({10000, 10001, 10003, 10005, 10006, 10007, 10008, 20001, 30000}));
+        ASSERT_TRUE(LoadParameterCatalogue({10000, 10001, 10003, 10005, 10006, 10007, 10008, 10013, 20001, 30000}));
     }
 };
 
@@ -266,7 +266,7 @@ TEST_F(DoEvalPeaksTest, ManualBaseEndingBeforeItsStartDropsOnlyItsOwnPeak) {
     pb.startSet = pb.endSet = 1;
     EvalResultPtr r = Evaluate(curve, {cd, pb});
     ASSERT_EQ(r->HasAborted(), 0);
-    EXPECT_EQ(Codes(r.get()), (std::vector<int>{10000, 10005}));
+    EXPECT_EQ(Codes(r.get()), (std::vector<int>{10013, 10005}));
     ASSERT_EQ(r->GetOutputsNumber(), 1);
     EXPECT_EQ(std::u16string(r->GetOutputs()[0].substanceName), u"Cd");
     EXPECT_NEAR(r->GetOutputs()[0].peakVoltage, 0.2, 0.002);

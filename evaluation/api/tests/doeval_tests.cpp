@@ -173,21 +173,26 @@ TEST_F(DoEvalTest, MissingSubstanceNameIsCopiedAsAnEmptyText) {
     EXPECT_EQ(debug[1], u"");
 }
 
-TEST_F(DoEvalTest, MissingOrNegativeCountIsAnEmptyCurve) {
+// A negative or zero count is a curve of fewer than 5 points; a count
+// without its array is refused in words (not as a short curve).
+TEST_F(DoEvalTest, MissingOrNegativeCountIsRefused) {
     struct Case {
         const double* y;
         int n;
+        Messages expected;
     };
     const double values[6] = {1, 2, 3, 4, 5, 6};
-    for (const Case& c : {Case{nullptr, 6}, Case{values, -3}, Case{nullptr, 0}}) {
+    for (const Case& c : {Case{nullptr, 6, {{1, {u"30000", u"y is missing although its count is 6"}}}},
+                          Case{values, -3, {{1, {u"20016"}}}}, Case{nullptr, 0, {{1, {u"20016"}}}}}) {
         EvalResultPtr r(DoEval(1, c.y, c.n, 0.0, 0.5, nullptr, 0, nullptr, 4, 0, 0, 0));
-        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}})) << c.n;
+        EXPECT_EQ(MessagesOf(r.get()), c.expected) << c.n;
+        EXPECT_EQ(r->HasAborted(), 1);
         ExpectNoValueArrays(r.get());
     }
 }
 
 // A NaN would spread through every kernel over it and lose the peak there:
-// refused with 20016 naming the one-based position of the first NaN, for
+// refused with a sentence naming the one-based position of the first NaN, for
 // every technique, before anything is evaluated. The technique and the count
 // are checked first.
 TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
@@ -199,10 +204,11 @@ TEST_F(DoEvalTest, NotANumberInTheCurveIsRefusedWithItsPosition) {
         int points;
         Messages expected;
     } cases[] = {
-        {"first point", {1}, 1, 11, {{1, {u"20016", u"1"}}}},
-        {"middle, two of them", {6, 9}, 1, 11, {{1, {u"20016", u"6"}}}},
-        {"last point, falling axis", {11}, 2, 11, {{1, {u"20016", u"11"}}}},
-        {"all of them", {}, 5, 11, {{1, {u"20016", u"1"}}}},
+        {"first point", {1}, 1, 11, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
+        {"middle, two of them", {6, 9}, 1, 11, {{1, {u"30000", u"y holds a value that is not a number at position 6"}}}},
+        {"last point, falling axis", {11}, 2, 11,
+         {{1, {u"30000", u"y holds a value that is not a number at position 11"}}}},
+        {"all of them", {}, 5, 11, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
         {"technique outside 1..7 first", {3}, 8, 11, {{1, {u"20015", u"8"}}}},
         {"too few points first", {3}, 1, 4, {{1, {u"20016"}}}},
     };
@@ -233,7 +239,8 @@ TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
         std::vector<double> y(40, 1.0);
         y[0] = std::numeric_limits<double>::infinity();
         EvalResultPtr r = Eval(1, y, 0.0, 0.39);
-        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016", u"1"}}}));
+        EXPECT_EQ(MessagesOf(r.get()),
+                  (Messages{{1, {u"30000", u"the curve after spike removal holds an infinite value at position 1"}}}));
         EXPECT_EQ(r->HasAborted(), 1);
         EXPECT_EQ(r->GetResults(), nullptr);
         EXPECT_EQ(r->GetOutputs(), nullptr);
@@ -250,9 +257,9 @@ TEST_F(DoEvalTest, InfinityInTheCurveIsRemovedAsASpike) {
     }
 }
 
-// A negative substance count with an array is no list: refused like a missing
-// curve, not evaluated as an empty success. A null array with a count stays
-// an empty list.
+// A negative substance count with an array is no list: refused in words,
+// not evaluated as an empty success. A null array with a count stays an
+// empty list.
 TEST_F(DoEvalTest, NegativeSubstanceCountIsRefused) {
     substances.Add(u"Pb", 1);
     const std::vector<double> y = SpikedCurve();
@@ -260,7 +267,9 @@ TEST_F(DoEvalTest, NegativeSubstanceCountIsRefused) {
         for (TSubstance* array : {substances.data(), static_cast<TSubstance*>(nullptr)}) {
             SCOPED_TRACE(::testing::Message() << count << (array == nullptr ? " null" : " array"));
             EvalResultPtr r(DoEval(1, y.data(), static_cast<int>(y.size()), 0.0, 0.5, array, count, nullptr, 0, 0, 0, 0));
-            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"20016"}}}));
+            const std::u16string sentence =
+                u"the substance count is negative (" + trel::platform::WideFromInt(count) + u")";
+            EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"30000", sentence}}}));
             EXPECT_EQ(r->HasAborted(), 1);
             ExpectNoValueArrays(r.get());
         }
@@ -454,16 +463,40 @@ TEST_F(DoEvalTest, SubstancesThatCannotBeConvertedEndTheEvaluationAfterTheSmooth
     }
 }
 
-TEST_F(DoEvalTest, ACurveTooLargeToResampleIsAStandardException) {
-    EvalResultPtr r = Eval(1, {1, 2, 3, 4, 5}, 0.0, 1e12, 0, 0);
-    const Messages m = MessagesOf(r.get());
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].type, 1);
-    ASSERT_EQ(m[0].parts.size(), 2u);
-    EXPECT_EQ(m[0].parts[0], u"30000");
-    EXPECT_FALSE(m[0].parts[1].empty());
-    EXPECT_EQ(r->HasAborted(), 1);
-    ExpectNoValueArrays(r.get());
+// A coarse curve is resampled to a step below 0.03; one whose resampled
+// length would exceed 4194304 points (2^22) is refused with a sentence that
+// says why, before anything is evaluated. At the limit it is evaluated.
+TEST_F(DoEvalTest, ResampledLengthBeyondTheLimitIsRefused) {
+    struct Case {
+        const char* what;
+        int n;
+        double uend;  // from ustart 0: step uend / (n - 1), factor ceil(step / 0.03)
+        const char16_t* refusal;  // null: evaluated
+    } cases[] = {
+        {"89 steps of factor 47127: 4194304 points, the limit", 90, 89 * 1413.795, nullptr},
+        {"4 steps of factor 1048576: 4194305 points", 5, 4 * 31457.265,
+         u"resampling the curve to a step below 0.03 would give 4194305 points, more than the 4194304 points "
+         u"allowed"},
+        {"4 steps of factor 8333333333334", 5, 1e12,
+         u"resampling the curve to a step below 0.03 would give 33333333333337 points, more than the 4194304 "
+         u"points allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y;
+        for (int i = 0; i < c.n; ++i) y.push_back(std::sin(0.3 * i));
+        // DoCP: the resampled curve goes through and comes back sampled at
+        // the caller's points.
+        EvalResultPtr r = Eval(4, y, 0.0, c.uend);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(r->GetMessagesNumber(), 0);
+            EXPECT_EQ(SmoothedOf(r.get()), y);
+            continue;
+        }
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"30000", c.refusal}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        ExpectNoValueArrays(r.get());
+    }
 }
 
 TEST_F(DoEvalTest, InputsStayTheCallers) {

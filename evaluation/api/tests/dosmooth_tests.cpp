@@ -192,8 +192,8 @@ TEST_F(DoSmoothTest, CurveOfFewerThanThreePointsIsTooShort) {
 }
 
 // A NaN would spread into every smoothed value whose kernel covers it, with
-// success reported: refused with 20016 and the one-based position of the
-// first NaN, after the step and technique checks.
+// success reported: refused with a sentence naming the one-based position of
+// the first NaN, after the step and technique checks.
 TEST_F(DoSmoothTest, NotANumberIsRefusedWithItsPosition) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -203,10 +203,11 @@ TEST_F(DoSmoothTest, NotANumberIsRefusedWithItsPosition) {
         double ustep;
         Messages expected;
     } cases[] = {
-        {"at the peak", {20}, 1, 0.01, {{1, {u"20016", u"20"}}}},
-        {"first and last", {40, 1}, 2, 0.01, {{1, {u"20016", u"1"}}}},
-        {"all NaN", {}, 6, 0.01, {{1, {u"20016", u"1"}}}},
-        {"no spike removal", {33}, 4, 0.01, {{1, {u"20016", u"33"}}}},
+        {"at the peak", {20}, 1, 0.01, {{1, {u"30000", u"y holds a value that is not a number at position 20"}}}},
+        {"first and last", {40, 1}, 2, 0.01, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
+        {"all NaN", {}, 6, 0.01, {{1, {u"30000", u"y holds a value that is not a number at position 1"}}}},
+        {"no spike removal", {33}, 4, 0.01,
+         {{1, {u"30000", u"y holds a value that is not a number at position 33"}}}},
         {"step first", {20}, 1, 0.0, {{1, {u"20007"}}}},
         {"technique first", {20}, 9, 0.01, {{1, {u"20015", u"9"}}}},
     };
@@ -226,10 +227,11 @@ TEST_F(DoSmoothTest, NotANumberIsRefusedWithItsPosition) {
 // +-Infinity is removed as a spike where spike removal reaches it (a lone
 // value inside the curve). Where it does not (the first and last two points,
 // two close together) or for DoCP, which removes no spikes, it would spread
-// into the smoothed values of a success: refused with 20016 and the position
-// that is still infinite, the smoothing not run.
+// into the smoothed values of a success: refused with a sentence naming the
+// position that is still infinite, the smoothing not run.
 TEST_F(DoSmoothTest, InfinityThatSpikeRemovalLeavesIsRefusedWithItsPosition) {
     const double inf = std::numeric_limits<double>::infinity();
+    const std::u16string kLeft = u"the curve after spike removal holds an infinite value at position ";
     struct Case {
         const char* what;
         std::vector<int> at;  // one-based positions set to +-Infinity
@@ -237,12 +239,12 @@ TEST_F(DoSmoothTest, InfinityThatSpikeRemovalLeavesIsRefusedWithItsPosition) {
         Messages expected;  // empty: removed as a spike, success
     } cases[] = {
         {"inside: a spike", {20}, {1, 2, 5, 6, 7}, {}},
-        {"first point", {1}, {1, 2, 5, 6, 7}, {{1, {u"20016", u"1"}}}},
-        {"second point", {2}, {1, 6}, {{1, {u"20016", u"2"}}}},
-        {"last but one", {39}, {1, 5}, {{1, {u"20016", u"39"}}}},
-        {"last point", {40}, {2, 7}, {{1, {u"20016", u"40"}}}},
-        {"two side by side", {20, 21}, {1}, {{1, {u"20016", u"20"}}}},
-        {"no spike removal", {20}, {4}, {{1, {u"20016", u"20"}}}},
+        {"first point", {1}, {1, 2, 5, 6, 7}, {{1, {u"30000", kLeft + u"1"}}}},
+        {"second point", {2}, {1, 6}, {{1, {u"30000", kLeft + u"2"}}}},
+        {"last but one", {39}, {1, 5}, {{1, {u"30000", kLeft + u"39"}}}},
+        {"last point", {40}, {2, 7}, {{1, {u"30000", kLeft + u"40"}}}},
+        {"two side by side", {20, 21}, {1}, {{1, {u"30000", kLeft + u"20"}}}},
+        {"no spike removal", {20}, {4}, {{1, {u"30000", u"y holds an infinite value at position 20"}}}},
     };
     for (const Case& c : cases) {
         for (int technique : c.techniques) {
@@ -263,8 +265,16 @@ TEST_F(DoSmoothTest, InfinityThatSpikeRemovalLeavesIsRefusedWithItsPosition) {
     }
 }
 
-TEST_F(DoSmoothTest, MissingCurveIsEmpty) {
-    SmoothResultPtr r(DoSmooth(4, nullptr, 5, 0.01, nullptr, 3, 0, 0));
+// A count without its array is refused in words; no array and no count is
+// an empty curve, which DoCP hands back empty.
+TEST_F(DoSmoothTest, MissingCurveIsRefusedAndNoCurveIsEmpty) {
+    for (int technique : {1, 4}) {
+        SmoothResultPtr r(DoSmooth(technique, nullptr, 5, 0.01, nullptr, 3, 0, 0));
+        EXPECT_EQ(MessagesOf(r.get()), (Messages{{1, {u"30000", u"y is missing although its count is 5"}}}));
+        EXPECT_EQ(r->HasAborted(), 1);
+        EXPECT_EQ(r->GetDespikedSmoothedData(), nullptr);
+    }
+    SmoothResultPtr r(DoSmooth(4, nullptr, 0, 0.01, nullptr, 3, 0, 0));
     EXPECT_EQ(r->GetMessagesNumber(), 0);
     EXPECT_EQ(r->GetDespikedSmoothedDataNumber(), 0);
     EXPECT_NE(r->GetDespikedSmoothedData(), nullptr);

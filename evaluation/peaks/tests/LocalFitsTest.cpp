@@ -239,6 +239,28 @@ TEST(RefineP, PeakWithoutAPlaceForItsMaximumIsDroppedAndTheOthersKeepTheirOrder)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), u"RefineP out="), 1);
 }
 
+// A derivative that overflowed around a coarse inflexion gives fits without
+// a position (NaN): that peak has no place for its maximum and is dropped,
+// without converting the NaN to an index; the other peak stays.
+TEST(RefineP, PeakWhoseFitsGiveNoPositionIsDropped) {
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        ChainFixture chain;
+        chain.Use(GaussianCurve{160, 0.0, 0.0, {{10.0, 40.0, 5.0}, {10.0, 125.0, 5.0}}});
+        for (int k = 33; k <= 37; ++k) chain.ds1[k] = k % 2 == 0 ? bad : -bad;
+        const ResultListPtr peaks = synthetic::MakePeaks({{u"A", 35, 45}, {u"C", 120, 130}});
+        ResultListPtr refined = chain.Refine(*peaks, TraceRefineP);
+        EXPECT_EQ(synthetic::Names(*refined), (std::vector<std::u16string>{u"C"}));
+        EXPECT_EQ((*refined)[1].peakXCoarse, 125);
+        EXPECT_TRUE(chain.messages.empty());
+        const std::vector<std::u16string> lines = chain.DebugLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            u"RefineP: Peak rejected infl,peak,infr= 3.500000000000000e+001, 0.0, "
+                            u"4.500000000000000e+001"),
+                  lines.end());
+    }
+}
+
 // Neighbours equal at 15 digits count as a flat top: the climb stays where
 // it started, although each point is a few units of the last digit higher.
 TEST(RefineP, FlatTopStopsTheClimb) {

@@ -792,8 +792,10 @@ TEST(CurvedBaseInBLine, ManualLimitsThatEncloseNoPointDropOnlyThatPeak) {
                 RunChain(f, {LimitedPeak(u"K", 100, 85, 115), LimitedPeak(u"M", 100, 85, 115)}, TraceBLine);
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(synthetic::Names(*out), std::vector<std::u16string>{u"K"});
-            ASSERT_EQ(f.MessageCodes(), std::vector<int>{10000});
+            ASSERT_EQ(f.MessageCodes(), std::vector<int>{10013});
             EXPECT_EQ(f.messages[0]->type, 0);
+            ASSERT_EQ(f.messages[0]->paramCount, 1);
+            EXPECT_EQ(std::u16string(f.messages[0]->params[0]), u"M");
             EXPECT_EQ((*out)[1].baseLineType, type);
             EXPECT_EQ((*out)[1].baseLine.functionPointCount, type == 4 ? 56 : 26);
             EXPECT_EQ(CountPrefix(f.DebugLines(), u"BLine, no baseline possible, peak eliminated: {x1,x2}= "), 1);

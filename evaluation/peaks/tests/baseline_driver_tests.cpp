@@ -498,7 +498,8 @@ TEST(StraightBase, SideWithoutManualLimitUsesTheAutomaticOne) {
 TEST(StraightBase, ManualLimitsThatEncloseNoPointAreRejected) {
     // A start after the end, both on one point, or both between the same two
     // points: there is nothing to measure (and the later steps would fail on
-    // it). The peak is dropped with warning 10000; the others stay.
+    // it). The peak is dropped with warning 10013 naming its substance; the
+    // others stay.
     struct Case {
         double start, end;
     } cases[] = {{60, 40}, {50, 50}, {50.2, 50.7}, {120, 80}};
@@ -522,8 +523,9 @@ TEST(StraightBase, ManualLimitsThatEncloseNoPointAreRejected) {
         ResultListPtr based(out);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(synthetic::Names(*out), std::vector<std::u16string>{u"K"});
-        ASSERT_EQ(f.MessageCodes(), std::vector<int>{10000});
+        ASSERT_EQ(f.MessageCodes(), std::vector<int>{10013});
         EXPECT_EQ(f.messages[0]->type, 0);
-        EXPECT_EQ(f.messages[0]->paramCount, 0);
+        ASSERT_EQ(f.messages[0]->paramCount, 1);
+        EXPECT_EQ(std::u16string(f.messages[0]->params[0]), u"M");
     }
 }

@@ -254,7 +254,7 @@ TEST(DoCP, LevelsZeroOneAndFive) {
     for (int level : {0, 1, 5}) {
         SCOPED_TRACE(level);
         synthetic::DriverSlots f;
-        DoCP(f.context, &y, static_cast<int16_t>(level), 1, f.smoothed, f.debug);
+        DoCP(f.context, &y, static_cast<int16_t>(level), 1, f.smoothed, f.messages, f.debug);
         ASSERT_NE(f.smoothed, nullptr);
         ASSERT_EQ(f.smoothed->Count(), 40);
         EXPECT_EQ(f.DebugLines(), level > 0 ? std::vector<std::u16string>{u"Next: PreSmooth"}
@@ -276,7 +276,7 @@ TEST(DoCP, LevelsZeroOneAndFive) {
     // A level without trace flags writes nothing; the input stays.
     synthetic::DriverSlots f;
     const Curve before = y;
-    DoCP(f.context, &y, 5, 0, f.smoothed, f.debug);
+    DoCP(f.context, &y, 5, 0, f.smoothed, f.messages, f.debug);
     EXPECT_TRUE(f.debug.empty());
     EXPECT_EQ(y, before);
 }
