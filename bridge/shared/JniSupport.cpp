@@ -155,6 +155,7 @@ std::u16string ReadJavaPath(JNIEnv* env, jstring text) {
         const OnExit release{[&] { env->ReleaseStringUTFChars(text, bytes); }};
         path = DecodeModifiedUtf8(bytes);
     }
+    if (path.find(u'\0') != std::u16string::npos) path.clear();
     return path;
 }
 

@@ -131,7 +131,11 @@ LocalRef<jstring> NewJavaString(JNIEnv* env, const char16_t* text);
 std::u16string ReadJavaChars(JNIEnv* env, jstring text);
 // A path from Java: its modified UTF-8 (GetStringUTFChars) decoded unit by
 // unit, so every UTF-16 unit of the Java string arrives unchanged; null gives
-// the empty text.
+// the empty text. A path that holds U+0000 also gives the empty text: the
+// exports take paths up to their first NUL and would open another file than
+// the one named (Java's own file APIs refuse such paths). The empty path
+// names no file: InitMessages fails (leaving the catalogue empty, as any
+// failed load) and SetTestOutputPath keeps no path.
 std::u16string ReadJavaPath(JNIEnv* env, jstring text);
 // Decodes the JNI's modified UTF-8 (each UTF-16 unit as one, two or three
 // bytes; U+0000 as C0 80). A malformed byte becomes U+FFFD.

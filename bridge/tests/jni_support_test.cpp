@@ -94,6 +94,26 @@ TEST_F(JniSupportTest, TextsKeepEveryUnit) {
     EXPECT_EQ(ReadJavaPath(env, s.get()), text);
 }
 
+TEST_F(JniSupportTest, APathHoldingANulIsTheEmptyPath) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string path;
+    } cases[] = {
+        {"a NUL inside", std::u16string(u"/tmp/msgs.txt\0.nonexistent", 26), u""},
+        {"a NUL at the end", std::u16string(u"/tmp/msgs.txt\0", 14), u""},
+        {"only a NUL", std::u16string(1, u'\0'), u""},
+        {"no NUL", u"/tmp/msgs \u00DF.txt", u"/tmp/msgs \u00DF.txt"},
+    };
+    for (const Case& c : cases) {
+        jstring s = env->NewString(reinterpret_cast<const jchar*>(c.text.data()), static_cast<jsize>(c.text.size()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(ReadJavaPath(env, s), c.path) << c.what;
+        EXPECT_EQ(ReadJavaChars(env, s), c.text) << c.what;  // a name keeps its NUL
+        env->DeleteLocalRef(s);
+    }
+}
+
 // What a native's body ends in, and what the Java caller then receives.
 TEST_F(JniSupportTest, GuardedRaisesOutOfMemoryOnlyForAnAllocationFailure) {
     const auto missingClass = [this] { env->FindClass("dravento/jni/trel/evaluation/Missing"); };
