@@ -198,7 +198,8 @@ public final class OutOfMemoryTest {
         NativeDump.compare("doEval afterwards", before.get(doEvalCall),
                 CaseCalls.dump(eval.doEval((short) 1, curve, 0, 1, cd, null, 0, 0, 0)));
 
-        // Room for the bridge's copy but not for the engine's own: the engine
+        // Room for the bridge's copy but not for the engine's own (0.6 of the
+        // room left each, and the engine copies first): the engine
         // reports its failure in an aborted result (30000, the standard
         // exception), and that reaches Java.
         Check.context("the engine's own allocation fails");
@@ -220,6 +221,7 @@ public final class OutOfMemoryTest {
             }
             Check.isTrue("an error 30000 among " + r.getMessages().size() + " message(s)", standardException);
         }
+        System.out.println("mapped at the end: " + ((vmSize() - limit + MARGIN) >> 20) + " MiB of the margin");
         Check.finish("OutOfMemoryTest");
     }
 }
