@@ -7,7 +7,8 @@
 namespace trel::common {
 
 InputFile::InputFile(const std::string& path)
-    : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+    : fd_(path.find('\0') != std::string::npos ? -1
+                                                : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close(fd_);

@@ -8,7 +8,9 @@ namespace trel::common {
 
 // The file at path (UTF-8), opened read-only and closed when this goes out of
 // scope. The open does not block on a FIFO or device (O_NONBLOCK), and the
-// descriptor is not inherited by a child process.
+// descriptor is not inherited by a child process. A path that holds a NUL
+// byte is not opened: the system would take it only up to the NUL and open
+// another file than the one named.
 class InputFile {
 public:
     explicit InputFile(const std::string& path);

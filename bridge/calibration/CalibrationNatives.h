@@ -19,11 +19,12 @@ constexpr const char* kPackage = "dravento/jni/trel/calibration/";
 constexpr const char* kDefinedDoubleSig = "(Ldravento/jni/trel/calibration/DefinedDouble;)V";
 
 // The native result, released with its own Free...Result when the native
-// returns, however it returns.
+// returns, however it returns. No result (the export could not allocate one)
+// is an allocation failure.
 template <class R, void (*Free)(R**)>
 class NativeResult {
 public:
-    explicit NativeResult(R* r) : r_(r) {}
+    explicit NativeResult(R* r) : r_(AllocatedResult(r)) {}
     ~NativeResult() { Free(&r_); }
     NativeResult(const NativeResult&) = delete;
     NativeResult& operator=(const NativeResult&) = delete;

@@ -62,7 +62,7 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
     JNIEnv* env, jobject, jdoubleArray qcal, jdoubleArray qsmpl, jdoubleArray vaddcal, jdoubleArray vaddsmpl,
     jdouble startcal, jdouble startsmpl, jdouble eval, jdouble vvmscal, jdouble vvmssmpl, jdouble cstd,
     jshort modelcal, jshort modelsmpl, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, qcal);
         const std::vector<double> b = ReadJavaDoubleArray(env, qsmpl);
         const std::vector<double> c = ReadJavaDoubleArray(env, vaddcal);
@@ -70,33 +70,33 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
         NativeResult<DilutionTitrationResult, FreeDilutionTitrationResult> r(DilutionTitration(
             a.data(), Count(a), b.data(), Count(b), c.data(), Count(c), d.data(), Count(d), startcal, startsmpl,
             eval, vvmscal, vvmssmpl, cstd, modelcal, modelsmpl, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaDilutionTitrationResult(env, r.get());
+        return JavaDilutionTitrationResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_dilutionTitrationCal(
     JNIEnv* env, jobject, jdoubleArray q, jdoubleArray vadd, jdouble start, jdouble eval, jdouble cstd, jdouble vvms,
     jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, q);
         const std::vector<double> b = ReadJavaDoubleArray(env, vadd);
         NativeResult<DilutionTitrationCalResult, FreeDilutionTitrationCalResult> r(DilutionTitrationCal(
             a.data(), Count(a), b.data(), Count(b), start, eval, cstd, vvms, model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaDilutionTitrationCalResult(env, r.get());
+        return JavaDilutionTitrationCalResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_dilutionTitrationSmpl(
     JNIEnv* env, jobject, jdoubleArray q, jdoubleArray vadd, jdouble vvms, jdouble start, jdouble eval, jdouble vstd,
     jobject vstdvar, jdouble cstd, jint lencal, jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, q);
         const std::vector<double> b = ReadJavaDoubleArray(env, vadd);
         const DefinedDouble variance = ReadJavaDefinedDouble(env, vstdvar);  // null: undefined
         NativeResult<DilutionTitrationSmplResult, FreeDilutionTitrationSmplResult> r(
             DilutionTitrationSmpl(a.data(), Count(a), b.data(), Count(b), vvms, start, eval, vstd, &variance, cstd,
                                   lencal, model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
+        return JavaCalibrationResult(env, r.get());
     });
 }
 

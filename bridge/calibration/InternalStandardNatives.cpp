@@ -15,7 +15,7 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_internalStandard(
     JNIEnv* env, jobject, jdoubleArray Ismpl, jdoubleArray Ismplref, jdoubleArray Ical, jdoubleArray Icalref,
     jdouble concsmplref, jdoubleArray conccal, jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, Ismpl);
         const std::vector<double> b = ReadJavaDoubleArray(env, Ismplref);
         const std::vector<double> c = ReadJavaDoubleArray(env, Ical);
@@ -24,27 +24,27 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
         NativeResult<InternalStandardResult, FreeInternalStandardResult> r(
             InternalStandard(a.data(), Count(a), b.data(), Count(b), c.data(), Count(c), d.data(), Count(d),
                              concsmplref, e.data(), Count(e), model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
+        return JavaCalibrationResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_internalStandardCal(
     JNIEnv* env, jobject, jdoubleArray Ical, jdoubleArray Icalref, jdoubleArray conccal, jshort model,
     jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, Ical);
         const std::vector<double> b = ReadJavaDoubleArray(env, Icalref);
         const std::vector<double> c = ReadJavaDoubleArray(env, conccal);
         NativeResult<InternalStandardCalResult, FreeInternalStandardCalResult> r(InternalStandardCal(
             a.data(), Count(a), b.data(), Count(b), c.data(), Count(c), model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalResult(env, "InternalStandardCalResult", r.get());
+        return JavaCalResult(env, "InternalStandardCalResult", r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_internalStandardSmpl(
     JNIEnv* env, jobject, jdoubleArray Ismpl, jdoubleArray Ismplref, jdouble concsmplref, jdoubleArray fit,
     jdouble varc, jobjectArray cov, jint ncal, jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, Ismpl);
         const std::vector<double> b = ReadJavaDoubleArray(env, Ismplref);
         const std::vector<double> f = ReadJavaDoubleArray(env, fit);
@@ -52,7 +52,7 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
         NativeResult<InternalStandardSmplResult, FreeInternalStandardSmplResult> r(InternalStandardSmpl(
             a.data(), Count(a), b.data(), Count(b), concsmplref, f.data(), Count(f), varc, m.Rows(), m.RowCount(),
             m.ColumnCount(), ncal, model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaSmplResult(env, "InternalStandardSmplResult", r.get());
+        return JavaSmplResult(env, "InternalStandardSmplResult", r.get());
     });
 }
 

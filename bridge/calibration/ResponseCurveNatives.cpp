@@ -15,26 +15,25 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_responseCurve(
     JNIEnv* env, jobject, jdoubleArray Ical, jint ncal, jdoubleArray Ismpl, jint nsmpl, jdoubleArray xcal,
     jdouble cutrel, jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, Ical);
         const std::vector<double> b = ReadJavaDoubleArray(env, Ismpl);
         const std::vector<double> c = ReadJavaDoubleArray(env, xcal);
         NativeResult<ResponseCurveResult, FreeResponseCurveResult> r(ResponseCurve(
             a.data(), Count(a), ncal, b.data(), Count(b), nsmpl, c.data(), Count(c), cutrel, model, Flag(weighted),
             flags));
-        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
+        return JavaCalibrationResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_responseCurveCal(
     JNIEnv* env, jobject, jdoubleArray Ical, jint ncal, jdoubleArray xcal, jdouble cutrel, jshort model,
     jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> a = ReadJavaDoubleArray(env, Ical);
         const std::vector<double> c = ReadJavaDoubleArray(env, xcal);
         NativeResult<ResponseCurveCalResult, FreeResponseCurveCalResult> r(
             ResponseCurveCal(a.data(), Count(a), ncal, c.data(), Count(c), cutrel, model, Flag(weighted), flags));
-        if (r.get() == nullptr) return nullptr;
         const ResponseCurveCalResult* response = r.get();
         jmethodID setNormcal = nullptr, setLencal = nullptr;
         // "setNormcal" and "setLencal" come after "setR2", before the coefficients.
@@ -55,7 +54,7 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
     JNIEnv* env, jobject, jdoubleArray xcal, jdouble normcal, jdoubleArray Ical, jint ncal, jdoubleArray Ismpl,
     jint nsmpl, jint lencal, jdoubleArray fit, jdouble varc, jobjectArray cov, jshort model, jboolean weighted,
     jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> x = ReadJavaDoubleArray(env, xcal);
         const std::vector<double> a = ReadJavaDoubleArray(env, Ical);
         const std::vector<double> b = ReadJavaDoubleArray(env, Ismpl);
@@ -64,7 +63,7 @@ JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_
         NativeResult<ResponseCurveSmplResult, FreeResponseCurveSmplResult> r(ResponseCurveSmpl(
             x.data(), Count(x), normcal, a.data(), Count(a), ncal, b.data(), Count(b), nsmpl, lencal, f.data(),
             Count(f), varc, m.Rows(), m.RowCount(), m.ColumnCount(), model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaSmplResult(env, "ResponseCurveSmplResult", r.get());
+        return JavaSmplResult(env, "ResponseCurveSmplResult", r.get());
     });
 }
 

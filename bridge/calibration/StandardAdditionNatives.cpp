@@ -37,26 +37,26 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_standardAddition(
     JNIEnv* env, jobject, jdoubleArray ymeas, jdouble cadd, jdoubleArray vadd, jdouble vsmpl, jboolean weighted,
     jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> ymeasC = ReadJavaDoubleArray(env, ymeas);
         const std::vector<double> vaddC = ReadJavaDoubleArray(env, vadd);
         NativeResult<StandardAdditionResult, FreeStandardAdditionResult> r(StandardAddition(
             ymeasC.data(), Count(ymeasC), cadd, vaddC.data(), Count(vaddC), vsmpl, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
+        return JavaCalibrationResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_lat(
     JNIEnv* env, jobject, jdoubleArray yblank, jdoubleArray yadd, jdoubleArray vadd, jdouble vsmpl, jdouble vbase,
     jdouble cstd, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> yblankC = ReadJavaDoubleArray(env, yblank);
         const std::vector<double> yaddC = ReadJavaDoubleArray(env, yadd);
         const std::vector<double> vaddC = ReadJavaDoubleArray(env, vadd);
         NativeResult<LATResult, FreeLATResult> r(LAT(yblankC.data(), Count(yblankC), yaddC.data(), Count(yaddC),
                                                      vaddC.data(), Count(vaddC), vsmpl, vbase, cstd, Flag(weighted),
                                                      flags));
-        return r.get() == nullptr ? nullptr : JavaLatResult(env, r.get());
+        return JavaLatResult(env, r.get());
     });
 }
 

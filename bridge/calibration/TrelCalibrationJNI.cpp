@@ -37,7 +37,7 @@ JNIEXPORT jboolean JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI
 
 JNIEXPORT void JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_setTestOutputPath(JNIEnv* env, jobject,
                                                                                                jstring path) {
-    Guarded([&]() {
+    Guarded(env, [&]() {
         const std::u16string wide = ReadJavaPath(env, path);  // null: no path, no file
         SetTestOutputPath(wide.c_str());
     });
@@ -55,39 +55,39 @@ JNIEXPORT jint JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_get
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_calibrationCurve(
     JNIEnv* env, jobject, jdoubleArray ym, jdoubleArray xcal, jdoubleArray ycal, jshort model, jboolean weighted,
     jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> ymC = ReadJavaDoubleArray(env, ym);
         const std::vector<double> xcalC = ReadJavaDoubleArray(env, xcal);
         const std::vector<double> ycalC = ReadJavaDoubleArray(env, ycal);
         NativeResult<CalibrationCurveResult, FreeCalibrationCurveResult> r(
             CalibrationCurve(ymC.data(), Count(ymC), xcalC.data(), Count(xcalC), ycalC.data(), Count(ycalC), model,
                              Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalibrationResult(env, r.get());
+        return JavaCalibrationResult(env, r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_calibrationCurveCal(
     JNIEnv* env, jobject, jdoubleArray xcal, jdoubleArray ycal, jshort model, jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> xcalC = ReadJavaDoubleArray(env, xcal);
         const std::vector<double> ycalC = ReadJavaDoubleArray(env, ycal);
         NativeResult<CalibrationCurveCalResult, FreeCalibrationCurveCalResult> r(CalibrationCurveCal(
             xcalC.data(), Count(xcalC), ycalC.data(), Count(ycalC), model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaCalResult(env, "CalibrationCurveCalResult", r.get());
+        return JavaCalResult(env, "CalibrationCurveCalResult", r.get());
     });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_calibration_TrelCalibrationJNI_calibrationCurveSmpl(
     JNIEnv* env, jobject, jdoubleArray ym, jdoubleArray fit, jdouble varc, jobjectArray cov, jint ncal, jshort model,
     jboolean weighted, jint flags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> ymC = ReadJavaDoubleArray(env, ym);
         const std::vector<double> fitC = ReadJavaDoubleArray(env, fit);
         const JavaDoubleMatrix covC(env, cov);
         NativeResult<CalibrationCurveSmplResult, FreeCalibrationCurveSmplResult> r(CalibrationCurveSmpl(
             ymC.data(), Count(ymC), fitC.data(), Count(fitC), varc, covC.Rows(), covC.RowCount(), covC.ColumnCount(),
             ncal, model, Flag(weighted), flags));
-        return r.get() == nullptr ? nullptr : JavaSmplResult(env, "CalibrationCurveSmplResult", r.get());
+        return JavaSmplResult(env, "CalibrationCurveSmplResult", r.get());
     });
 }
 

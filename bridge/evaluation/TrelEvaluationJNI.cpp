@@ -6,6 +6,7 @@
 // line of a peak result keeps its one-based x values.
 #include "dravento_jni_trel_evaluation_TrelEvaluationJNI.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,82 +64,74 @@ JNIEXPORT jboolean JNICALL Java_dravento_jni_trel_evaluation_TrelEvaluationJNI_i
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_evaluation_TrelEvaluationJNI_doEval(
     JNIEnv* env, jobject, jshort technique, jdoubleArray y, jdouble ustart, jdouble uend, jobjectArray substances,
     jdoubleArray second, jint preSmoothLevel, jint options, jint traceFlags) {
-    try {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> secondCopy = ReadJavaDoubleArray(env, second);
         const std::vector<double> yCopy = ReadJavaDoubleArray(env, y);
         SubstanceRecords records(env, substances);
         JavaObject result(env, "dravento/jni/trel/evaluation/DoEvalResult");
         const jmethodID setAborted = result.Method("setAborted", "(Z)V");
         bool aborted = false;
-        bool javaPending = false;
         // Released after the block whatever happens inside it.
         EvalResultRelease native;
         try {
-            native.r = DoEval(technique, yCopy.data(), static_cast<int>(yCopy.size()), ustart, uend, records.Data(),
-                              records.Count(), secondCopy.data(), static_cast<int>(secondCopy.size()),
-                              preSmoothLevel, options, traceFlags);
+            native.r = AllocatedResult(DoEval(technique, yCopy.data(), static_cast<int>(yCopy.size()), ustart,
+                                              uend, records.Data(), records.Count(), secondCopy.data(),
+                                              static_cast<int>(secondCopy.size()), preSmoothLevel, options,
+                                              traceFlags));
             DoEvalResult* r = native.r;
-            if (r != nullptr) {
-                aborted = r->HasAborted() != 0;
-                TResult* results = r->GetResults();
-                const int resultsNumber = r->GetResultsNumber();
-                TOutput* outputs = r->GetOutputs();
-                const int outputsNumber = r->GetOutputsNumber();
-                const jmethodID addResult = result.Method("addResult", "(Ldravento/jni/trel/evaluation/Result;)V");
-                for (int i = 0; results != nullptr && i < resultsNumber; ++i) {
-                    LocalRef<jobject> javaResult = NewJavaResult(env, results[i]);
-                    result.Call(addResult, {JObject(javaResult.get())});
-                }
-                const jmethodID addOutput = result.Method("addOutput", "(Ldravento/jni/trel/evaluation/Output;)V");
-                for (int i = 0; outputs != nullptr && i < outputsNumber; ++i) {
-                    LocalRef<jobject> javaOutput = NewJavaOutput(env, outputs[i]);
-                    result.Call(addOutput, {JObject(javaOutput.get())});
-                }
-                AddValues(result, "addSmoothedDataValue", r->GetSmoothedData(), r->GetSmoothedDataNumber());
-                AddSpikes(result, r->GetSpikes(), r->GetSpikesNumber());
-                AddMessages(env, result, kMessageText, kAddMessage, r->GetMessages(), r->GetMessagesNumber());
-                AddDebugLines(env, result, r->GetDebug(), r->GetDebugNumber());
-            } else {
-                aborted = true;
+            aborted = r->HasAborted() != 0;
+            TResult* results = r->GetResults();
+            const int resultsNumber = r->GetResultsNumber();
+            TOutput* outputs = r->GetOutputs();
+            const int outputsNumber = r->GetOutputsNumber();
+            const jmethodID addResult = result.Method("addResult", "(Ldravento/jni/trel/evaluation/Result;)V");
+            for (int i = 0; results != nullptr && i < resultsNumber; ++i) {
+                LocalRef<jobject> javaResult = NewJavaResult(env, results[i]);
+                result.Call(addResult, {JObject(javaResult.get())});
             }
+            const jmethodID addOutput = result.Method("addOutput", "(Ldravento/jni/trel/evaluation/Output;)V");
+            for (int i = 0; outputs != nullptr && i < outputsNumber; ++i) {
+                LocalRef<jobject> javaOutput = NewJavaOutput(env, outputs[i]);
+                result.Call(addOutput, {JObject(javaOutput.get())});
+            }
+            AddValues(result, "addSmoothedDataValue", r->GetSmoothedData(), r->GetSmoothedDataNumber());
+            AddSpikes(result, r->GetSpikes(), r->GetSpikesNumber());
+            AddMessages(env, result, kMessageText, kAddMessage, r->GetMessages(), r->GetMessagesNumber());
+            AddDebugLines(env, result, r->GetDebug(), r->GetDebugNumber());
         } catch (const JavaStop&) {
-            javaPending = true;
+            // A pending Java exception allows no further call on the object;
+            // the Java caller receives that exception instead of the result.
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;  // OutOfMemoryError instead of a result
         } catch (...) {
             aborted = true;
         }
         FreeDoEvalResult(&native.r);
-        // A pending Java exception allows no further call on the object; the
-        // Java caller receives that exception instead of the result.
-        if (javaPending) return nullptr;
         result.Call(setAborted, {JBool(aborted)});  // always the last call on the object
         return result.release();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_dravento_jni_trel_evaluation_TrelEvaluationJNI_doSmooth(
     JNIEnv* env, jobject, jshort technique, jdoubleArray y, jdouble ustep, jdoubleArray second, jint preSmoothLevel,
     jint traceFlags) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         const std::vector<double> secondCopy = ReadJavaDoubleArray(env, second);
         const std::vector<double> yCopy = ReadJavaDoubleArray(env, y);
         SmoothResultRelease native;
-        native.r = DoSmooth(technique, yCopy.data(), static_cast<int>(yCopy.size()), ustep, secondCopy.data(),
-                            static_cast<int>(secondCopy.size()), preSmoothLevel, traceFlags);
+        native.r = AllocatedResult(DoSmooth(technique, yCopy.data(), static_cast<int>(yCopy.size()), ustep,
+                                            secondCopy.data(), static_cast<int>(secondCopy.size()), preSmoothLevel,
+                                            traceFlags));
         JavaObject result(env, "dravento/jni/trel/evaluation/DoSmoothResult");
         const jmethodID setAborted = result.Method("setAborted", "(Z)V");
         DoSmoothResult* r = native.r;
-        bool aborted = true;
-        if (r != nullptr) {
-            AddValues(result, "addDespikedSmoothedDataValue", r->GetDespikedSmoothedData(),
-                      r->GetDespikedSmoothedDataNumber());
-            AddSpikes(result, r->GetSpikes(), r->GetSpikesNumber());
-            AddMessages(env, result, kMessageText, kAddMessage, r->GetMessages(), r->GetMessagesNumber());
-            AddDebugLines(env, result, r->GetDebug(), r->GetDebugNumber());
-            aborted = r->HasAborted() != 0;
-        }
-        result.Call(setAborted, {JBool(aborted)});
+        AddValues(result, "addDespikedSmoothedDataValue", r->GetDespikedSmoothedData(),
+                  r->GetDespikedSmoothedDataNumber());
+        AddSpikes(result, r->GetSpikes(), r->GetSpikesNumber());
+        AddMessages(env, result, kMessageText, kAddMessage, r->GetMessages(), r->GetMessagesNumber());
+        AddDebugLines(env, result, r->GetDebug(), r->GetDebugNumber());
+        result.Call(setAborted, {JBool(r->HasAborted() != 0)});
         return result.release();
     });
 }

@@ -12,6 +12,15 @@ void StopOnPendingException(JNIEnv* env) {
     if (env->ExceptionCheck()) throw JavaStop{};
 }
 
+void RaiseOutOfMemory(JNIEnv* env) noexcept {
+    if (env->ExceptionCheck()) return;
+    jclass error = env->FindClass("java/lang/OutOfMemoryError");
+    // A failed lookup or throw leaves the JVM's own error pending.
+    if (error == nullptr) return;
+    env->ThrowNew(error, "the native library could not allocate memory");
+    env->DeleteLocalRef(error);
+}
+
 LocalRef<jclass> FindClassOrStop(JNIEnv* env, const char* classPath) {
     jclass cls = env->FindClass(classPath);
     if (cls == nullptr) {
@@ -32,6 +41,16 @@ jmethodID MethodOrStop(JNIEnv* env, jclass cls, const char* name, const char* si
 }
 
 namespace {
+// Runs f when the scope ends, however it ends: the JVM's copies of a string
+// are given back even when copying them further fails.
+template <class F>
+struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+template <class F>
+OnExit(F) -> OnExit<F>;
+
 jobject Construct(JNIEnv* env, jclass cls, jmethodID constructor) {
     jobject obj = env->NewObject(cls, constructor);
     if (obj == nullptr) throw JavaStop{};  // the constructor threw
@@ -97,14 +116,10 @@ std::u16string ReadJavaChars(JNIEnv* env, jstring text) {
     if (text == nullptr) return {};
     const jsize length = env->GetStringLength(text);
     const jchar* chars = env->GetStringChars(text, nullptr);
-    if (chars == nullptr) {
-        // The characters could not be obtained: the text counts as empty;
-        // the JVM's OutOfMemoryError is pending.
-        throw JavaStop{};
-    }
-    std::u16string copy(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(length));
-    env->ReleaseStringChars(text, chars);
-    return copy;
+    // The JVM could not allocate its copy, and raises nothing itself.
+    if (chars == nullptr) throw std::bad_alloc();
+    const OnExit release{[&] { env->ReleaseStringChars(text, chars); }};
+    return std::u16string(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(length));
 }
 
 std::u16string DecodeModifiedUtf8(const char* bytes) {
@@ -134,9 +149,13 @@ std::u16string DecodeModifiedUtf8(const char* bytes) {
 std::u16string ReadJavaPath(JNIEnv* env, jstring text) {
     if (text == nullptr) return {};
     const char* bytes = env->GetStringUTFChars(text, nullptr);
-    if (bytes == nullptr) throw JavaStop{};  // OutOfMemoryError is pending
-    std::u16string path = DecodeModifiedUtf8(bytes);
-    env->ReleaseStringUTFChars(text, bytes);
+    if (bytes == nullptr) throw std::bad_alloc();  // as for GetStringChars
+    std::u16string path;
+    {
+        const OnExit release{[&] { env->ReleaseStringUTFChars(text, bytes); }};
+        path = DecodeModifiedUtf8(bytes);
+    }
+    if (path.find(u'\0') != std::u16string::npos) path.clear();
     return path;
 }
 
@@ -235,7 +254,7 @@ void AddDebugLines(JNIEnv* env, const JavaObject& result, char16_t* const* lines
 // ---- Shared natives --------------------------------------------------------------------
 
 jobject AdapterVersionNative(JNIEnv* env, const char* versionClassPath) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         TVersionInfo v{0, 0, 0, 0};
         GetAdapterDllVersionInfo(&v.major, &v.minor, &v.build, &v.bug);
         return NewJavaVersionInfo(env, versionClassPath, v).release();
@@ -243,7 +262,7 @@ jobject AdapterVersionNative(JNIEnv* env, const char* versionClassPath) {
 }
 
 jobject CommonVersionNative(JNIEnv* env, const char* versionClassPath) {
-    return Guarded([&]() -> jobject {
+    return Guarded(env, [&]() -> jobject {
         TVersionInfo v{0, 0, 0, 0};
         // The common library's export, not the engine's of the same name:
         // the bridge links both, and the linker may bind a plain reference
@@ -258,7 +277,7 @@ jobject CommonVersionNative(JNIEnv* env, const char* versionClassPath) {
 }
 
 jboolean InitMessagesNative(JNIEnv* env, jstring path) {
-    return Guarded([&]() -> jboolean {
+    return Guarded(env, [&]() -> jboolean {
         const std::u16string wide = ReadJavaPath(env, path);
         return InitMessages(wide.c_str()) != 0 ? JNI_TRUE : JNI_FALSE;
     });

@@ -11,10 +11,14 @@
 //    and crashing the JVM.
 // A stop travels as the C++ exception JavaStop up to the native's entry,
 // which releases what it holds and returns.
+//
+// A C++ allocation failure (std::bad_alloc) anywhere in a native reaches the
+// Java caller as java.lang.OutOfMemoryError, never as a silent null.
 #pragma once
 #include <jni.h>
 
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,11 +126,16 @@ LocalRef<jobject> CallObject(JNIEnv* env, jobject obj, jmethodID method);
 // gives the empty string.
 LocalRef<jstring> NewJavaString(JNIEnv* env, const char16_t* text);
 // The UTF-16 units of a Java string (GetStringChars); null gives the empty
-// text. Characters that cannot be obtained (the JVM is out of memory) stop.
+// text. Characters that cannot be obtained (the JVM is out of memory, and
+// then raises nothing itself) are an allocation failure.
 std::u16string ReadJavaChars(JNIEnv* env, jstring text);
 // A path from Java: its modified UTF-8 (GetStringUTFChars) decoded unit by
 // unit, so every UTF-16 unit of the Java string arrives unchanged; null gives
-// the empty text.
+// the empty text. A path that holds U+0000 also gives the empty text: the
+// exports take paths up to their first NUL and would open another file than
+// the one named (Java's own file APIs refuse such paths). The empty path
+// names no file: InitMessages fails (leaving the catalogue empty, as any
+// failed load) and SetTestOutputPath keeps no path.
 std::u16string ReadJavaPath(JNIEnv* env, jstring text);
 // Decodes the JNI's modified UTF-8 (each UTF-16 unit as one, two or three
 // bytes; U+0000 as C0 80). A malformed byte becomes U+FFFD.
@@ -176,15 +185,32 @@ jobject AdapterVersionNative(JNIEnv* env, const char* versionClassPath);
 jobject CommonVersionNative(JNIEnv* env, const char* versionClassPath);
 jboolean InitMessagesNative(JNIEnv* env, jstring path);
 
-// Runs a native's body: a stop (or any C++ exception, which must not unwind
-// into the JVM) gives the empty value of the native's result type.
+// A library export returns no result only when it could not allocate one:
+// that is the native's allocation failure too.
+template <class R>
+R* AllocatedResult(R* r) {
+    if (r == nullptr) throw std::bad_alloc();
+    return r;
+}
+
+// Raises java.lang.OutOfMemoryError for the Java caller, unless a Java
+// exception is pending already: that one reaches the caller instead, and no
+// other JNI call may be made.
+void RaiseOutOfMemory(JNIEnv* env) noexcept;
+
+// Runs a native's body; nothing unwinds into the JVM. An allocation failure
+// raises OutOfMemoryError; a stop (a Java exception is pending) or any other
+// C++ exception gives the empty value of the native's result type (null,
+// false, nothing).
 template <class F>
-auto Guarded(F body) noexcept -> decltype(body()) {
+auto Guarded(JNIEnv* env, F body) noexcept -> decltype(body()) {
     try {
         return body();
+    } catch (const std::bad_alloc&) {
+        RaiseOutOfMemory(env);
     } catch (...) {
-        return decltype(body())();
     }
+    return decltype(body())();
 }
 
 }  // namespace trel::bridge

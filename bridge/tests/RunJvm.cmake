@@ -1,5 +1,5 @@
 # cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DLIBDIR=<dir> -DMAIN=<class> -DWORK=<dir>
-#       [-DARGS=<a|b|c>] [-DPRELOAD=<libasan.so,libstdc++.so>] -P RunJvm.cmake
+#       [-DARGS=<a|b|c>] [-DJVMOPTS=<a|b>] [-DPRELOAD=<libasan.so,libstdc++.so>] -P RunJvm.cmake
 # One group of bridge tests in its own JVM with -Xcheck:jni. Fails on a
 # non-zero status, on any JNI warning or fatal error in the output, and on a
 # crash log (hs_err) in the working directory.
@@ -14,6 +14,10 @@ set(args "")
 if(DEFINED ARGS AND NOT ARGS STREQUAL "")
   string(REPLACE "|" ";" args "${ARGS}")
 endif()
+set(jvm_options "")
+if(DEFINED JVMOPTS AND NOT JVMOPTS STREQUAL "")
+  string(REPLACE "|" ";" jvm_options "${JVMOPTS}")
+endif()
 # UTF-8 file names and process arguments on the Java side.
 set(env LC_ALL=C.UTF-8)
 if(DEFINED PRELOAD AND NOT PRELOAD STREQUAL "")
@@ -26,7 +30,7 @@ if(DEFINED PRELOAD AND NOT PRELOAD STREQUAL "")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env}
-          ${JAVA} -Xcheck:jni -XX:ErrorFile=${WORK}/hs_err_pid%p.log -XX:-CreateCoredumpOnCrash
+          ${JAVA} ${jvm_options} -Xcheck:jni -XX:ErrorFile=${WORK}/hs_err_pid%p.log -XX:-CreateCoredumpOnCrash
           -Dfile.encoding=UTF-8 -Djava.library.path=${LIBDIR} -cp ${CLASSPATH} ${MAIN} ${args}
   WORKING_DIRECTORY "${WORK}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)

@@ -21,19 +21,9 @@ JNIEnv* g_env = nullptr;
 class Jvm : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string classPath = std::string("-Djava.class.path=") + TREL_BROKEN_JAR + ":" + TREL_FIXTURES_JAR;
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>(classPath.c_str());
-        options[1].optionString = const_cast<char*>("-Xcheck:jni");
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* vm = nullptr;
-        void* env = nullptr;
-        ASSERT_EQ(JNI_CreateJavaVM(&vm, &env, &args), JNI_OK);
-        g_env = static_cast<JNIEnv*>(env);
+        g_env = trel::testing::CreateCheckedJvm(
+            {std::string("-Djava.class.path=") + TREL_BROKEN_JAR + ":" + TREL_FIXTURES_JAR}, false);
+        ASSERT_NE(g_env, nullptr);
     }
 };
 

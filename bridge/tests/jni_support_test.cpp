@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,38 +22,13 @@ namespace {
 
 using namespace trel::bridge;
 
-std::string g_jvmOutput;
-
-jint JNICALL CaptureOutput(FILE*, const char* format, va_list args) {
-    char buffer[4096];
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    g_jvmOutput.append(buffer, n > 0 ? static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)) : 0u);
-    return n;
-}
-
 class Jvm : public ::testing::Environment {
 public:
     static JNIEnv* env;
     void SetUp() override {
-        std::string classPath = std::string("-Djava.class.path=") + TREL_FIXTURES_JAR;
-        JavaVMOption options[3];
-        options[0].optionString = const_cast<char*>(classPath.c_str());
-        options[1].optionString = const_cast<char*>("-Xcheck:jni");
-        options[2].optionString = const_cast<char*>("vfprintf");
-        options[2].extraInfo = reinterpret_cast<void*>(&CaptureOutput);
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        void* e = nullptr;
-        ASSERT_EQ(JNI_CreateJavaVM(&vm_, &e, &args), JNI_OK);
-        env = static_cast<JNIEnv*>(e);
+        env = trel::testing::CreateCheckedJvm({std::string("-Djava.class.path=") + TREL_FIXTURES_JAR}, true);
+        ASSERT_NE(env, nullptr);
     }
-    // The JVM is left to the process end: it cannot be created twice.
-
-private:
-    JavaVM* vm_ = nullptr;
 };
 JNIEnv* Jvm::env = nullptr;
 
@@ -62,12 +38,12 @@ protected:
         ASSERT_NE(Jvm::env, nullptr);
         env = Jvm::env;
         ASSERT_EQ(env->PushLocalFrame(64), 0);
-        g_jvmOutput.clear();
+        trel::testing::jvmOutput.clear();
     }
     void TearDown() override {
         EXPECT_FALSE(env->ExceptionCheck());
         env->PopLocalFrame(nullptr);
-        EXPECT_EQ(g_jvmOutput.find("WARNING"), std::string::npos) << g_jvmOutput;
+        EXPECT_EQ(trel::testing::jvmOutput.find("WARNING"), std::string::npos) << trel::testing::jvmOutput;
     }
     std::u16string Chars(jstring s) { return ReadJavaChars(env, s); }
     jstring Call(jobject obj, const char* cls, const char* name) {
@@ -116,6 +92,80 @@ TEST_F(JniSupportTest, TextsKeepEveryUnit) {
     LocalRef<jstring> s = NewJavaString(env, text.c_str());
     EXPECT_EQ(ReadJavaChars(env, s.get()), text);
     EXPECT_EQ(ReadJavaPath(env, s.get()), text);
+}
+
+TEST_F(JniSupportTest, APathHoldingANulIsTheEmptyPath) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string path;
+    } cases[] = {
+        {"a NUL inside", std::u16string(u"/tmp/msgs.txt\0.nonexistent", 26), u""},
+        {"a NUL at the end", std::u16string(u"/tmp/msgs.txt\0", 14), u""},
+        {"only a NUL", std::u16string(1, u'\0'), u""},
+        {"no NUL", u"/tmp/msgs \u00DF.txt", u"/tmp/msgs \u00DF.txt"},
+    };
+    for (const Case& c : cases) {
+        jstring s = env->NewString(reinterpret_cast<const jchar*>(c.text.data()), static_cast<jsize>(c.text.size()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(ReadJavaPath(env, s), c.path) << c.what;
+        EXPECT_EQ(ReadJavaChars(env, s), c.text) << c.what;  // a name keeps its NUL
+        env->DeleteLocalRef(s);
+    }
+}
+
+// What a native's body ends in, and what the Java caller then receives.
+TEST_F(JniSupportTest, GuardedRaisesOutOfMemoryOnlyForAnAllocationFailure) {
+    const auto missingClass = [this] { env->FindClass("dravento/jni/trel/evaluation/Missing"); };
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        const char* pending;  // the Java exception the caller receives; null: none
+    } cases[] = {
+        {"an allocation failure", [] { throw std::bad_alloc(); }, "java/lang/OutOfMemoryError"},
+        {"an export without a result", [] { AllocatedResult<DoEvalResult>(nullptr); },
+         "java/lang/OutOfMemoryError"},
+        {"a stop", [&] { missingClass(); throw JavaStop{}; }, "java/lang/NoClassDefFoundError"},
+        // No JNI call may follow the pending error, and it reaches the caller.
+        {"an allocation failure after a Java exception", [&] { missingClass(); throw std::bad_alloc(); },
+         "java/lang/NoClassDefFoundError"},
+        {"another standard exception", [] { throw std::runtime_error("other"); }, nullptr},
+        {"a thrown text", [] { throw "text"; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const jobject object = Guarded(env, [&]() -> jobject {
+            c.body();
+            return env->NewStringUTF("not reached");
+        });
+        EXPECT_EQ(object, nullptr);
+        const jboolean flag = Guarded(env, [&]() -> jboolean {
+            if (env->ExceptionCheck()) env->ExceptionClear();  // the same case once more
+            c.body();
+            return JNI_TRUE;
+        });
+        EXPECT_EQ(flag, JNI_FALSE);
+        const LocalRef<jthrowable> error(env, env->ExceptionOccurred());
+        env->ExceptionClear();
+        if (c.pending == nullptr) {
+            EXPECT_EQ(error.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(error.get(), nullptr);
+        LocalRef<jclass> expected = FindClassOrStop(env, c.pending);
+        EXPECT_TRUE(env->IsInstanceOf(error.get(), expected.get()));
+    }
+    // A native without a result type ends the same way.
+    Guarded(env, [] { throw std::bad_alloc(); });
+    const LocalRef<jthrowable> error(env, env->ExceptionOccurred());
+    env->ExceptionClear();
+    ASSERT_NE(error.get(), nullptr);
+    LocalRef<jclass> outOfMemory = FindClassOrStop(env, "java/lang/OutOfMemoryError");
+    EXPECT_TRUE(env->IsInstanceOf(error.get(), outOfMemory.get()));
+    LocalRef<jclass> throwable = FindClassOrStop(env, "java/lang/Throwable");
+    const jmethodID getMessage = MethodOrStop(env, throwable.get(), "getMessage", "()Ljava/lang/String;");
+    LocalRef<jobject> message = CallObject(env, error.get(), getMessage);
+    EXPECT_EQ(Chars(static_cast<jstring>(message.get())), u"the native library could not allocate memory");
 }
 
 TEST_F(JniSupportTest, ResultWithoutSubstanceNameGetsTheEmptyName) {

@@ -191,6 +191,21 @@ TEST_F(Catalogue, RefusesADirectoryAndAFifo) {
     EXPECT_TRUE(trel::common::MessageCatalogue().empty());
 }
 
+// The exported path ends at its first NUL, but a path that reaches the load
+// with a NUL inside names no file: the part before the NUL (a catalogue here)
+// must not be opened in its place.
+TEST_F(Catalogue, RefusesAPathHoldingANul) {
+    const std::string file = dir.Write("named.cat", Utf16(u"10000;Found\n"));
+    const std::string cases[] = {file + std::string(1, '\0') + ".nonexistent", file + std::string(1, '\0')};
+    for (const std::string& path : cases) {
+        ASSERT_EQ(Load(Utf16(u"1;x\n")), 1);
+        EXPECT_FALSE(trel::common::LoadMessageCatalogue(path));
+        EXPECT_TRUE(trel::common::MessageCatalogue().empty());
+    }
+    EXPECT_TRUE(trel::common::LoadMessageCatalogue(file));
+    EXPECT_EQ(Shown(10000), u"Found");
+}
+
 // The number is a 32-bit long: beyond the range it saturates, so 2^32 + 10000
 // cannot land on message 10000.
 TEST_F(Catalogue, NumbersBeyondThe32BitRangeSaturate) {

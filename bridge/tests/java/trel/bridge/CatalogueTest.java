@@ -10,7 +10,8 @@ import java.nio.file.Path;
 /**
  * One message catalogue serves both engines, whichever bridge loaded it;
  * paths and texts outside ASCII arrive unchanged; paths that are not a
- * catalogue are refused and leave the catalogue empty.
+ * catalogue, and paths holding a NUL, are refused and leave the catalogue
+ * empty.
  *
  * Argument: a working directory.
  */
@@ -58,6 +59,10 @@ public final class CatalogueTest {
             {"the empty path", ""},
             {"a null path", null},
             {"the path with its last letter changed", first.toString().replace("\u00e4.txt", "a.txt")},
+            // The part before the NUL names a catalogue; the path as a whole
+            // names no file (Java's file APIs refuse it).
+            {"a NUL inside the path", first + "\u0000.nonexistent"},
+            {"a NUL at the end of the path", first + "\u0000"},
         };
         for (String[] r : refused) {
             Check.context(r[0]);

@@ -112,18 +112,13 @@ public final class EvaluationCompareTest {
         return d.text();
     }
 
-    /** Calls the case's native; returns its dump and checks the setAborted discipline. */
-    static String run(TrelEvaluationJNI jni, Cases.Case c) {
+    /** Calls the case's native: a DoSmoothResult or a DoEvalResult (or null). */
+    static Object call(TrelEvaluationJNI jni, Cases.Case c) {
         List<Cases.Param> p = c.params;
         if (c.method.equals("doSmooth")) {
-            DoSmoothResult r = jni.doSmooth(Short.parseShort(p.get(0).words[0]), Cases.array(p.get(1)),
+            return jni.doSmooth(Short.parseShort(p.get(0).words[0]), Cases.array(p.get(1)),
                     Cases.number(p.get(2).words[0]), Cases.array(p.get(3)), Integer.parseInt(p.get(4).words[0]),
                     Integer.parseInt(p.get(5).words[0]));
-            Check.isTrue("a result object", r != null);
-            if (r == null) return "";
-            Check.equal("setAborted calls", 1, r.getAbortedCalls());
-            Check.isTrue("nothing added after setAborted", !r.isAddedAfterAborted());
-            return dump(r);
         }
         int k = 0;
         short technique = Short.parseShort(p.get(k++).words[0]);
@@ -142,9 +137,21 @@ public final class EvaluationCompareTest {
         int pre = Integer.parseInt(p.get(k++).words[0]);
         int options = Integer.parseInt(p.get(k++).words[0]);
         int trace = Integer.parseInt(p.get(k++).words[0]);
-        DoEvalResult r = jni.doEval(technique, y, ustart, uend, substances, second, pre, options, trace);
-        Check.isTrue("a result object", r != null);
-        if (r == null) return "";
+        return jni.doEval(technique, y, ustart, uend, substances, second, pre, options, trace);
+    }
+
+    /** Calls the case's native; returns its dump and checks the setAborted discipline. */
+    static String run(TrelEvaluationJNI jni, Cases.Case c) {
+        Object result = call(jni, c);
+        Check.isTrue("a result object", result != null);
+        if (result instanceof DoSmoothResult) {
+            DoSmoothResult r = (DoSmoothResult) result;
+            Check.equal("setAborted calls", 1, r.getAbortedCalls());
+            Check.isTrue("nothing added after setAborted", !r.isAddedAfterAborted());
+            return dump(r);
+        }
+        if (result == null) return "";
+        DoEvalResult r = (DoEvalResult) result;
         Check.equal("setAborted calls", 1, r.getAbortedCalls());
         Check.isTrue("nothing added after setAborted", !r.isAddedAfterAborted());
         return dump(r);

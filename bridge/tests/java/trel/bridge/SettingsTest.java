@@ -14,7 +14,11 @@ import java.util.List;
  * (the quantiles computed once in R, the committed table of the calibration
  * tests).
  *
- * Argument: the quantile table (level,probability,nu,quantile).
+ * The test-output path: a path holding a NUL keeps no path, instead of the
+ * part before the NUL.
+ *
+ * Arguments: the quantile table (level,probability,nu,quantile), a working
+ * directory.
  */
 public final class SettingsTest {
     public static void main(String[] args) throws Exception {
@@ -74,6 +78,34 @@ public final class SettingsTest {
         cal.setConvidenceLevel(68);
         Check.same("the 68 % half-width again", first,
                 cal.calibrationCurveSmpl(ym, fit, -1, new double[0][], 5, (short) 2, false, 0).getStd().getValue());
+
+        Path folder = Path.of(args[1], "Ausgabe \u00df");
+        Files.createDirectories(folder);
+        Path out = folder.resolve("records.txt");
+        Runnable writing = () -> cal.calibrationCurve(new double[] {0.52}, new double[] {1, 2, 3, 4, 5},
+                new double[] {0.21, 0.39, 0.62, 0.79, 1.02}, (short) 2, false, 1);
+        Check.context("test output at a plain path");
+        cal.setTestOutputPath(out.toString());
+        writing.run();
+        Check.isTrue("written", Files.exists(out));
+        String[][] refused = {
+            {"a NUL inside the path", out + "\u0000.nonexistent"},
+            {"a NUL at the end of the path", out + "\u0000"},
+        };
+        for (String[] r : refused) {
+            Check.context("test output at " + r[0]);
+            cal.setTestOutputPath(out.toString());
+            cal.setTestOutputPath(r[1]);
+            Files.delete(out);
+            writing.run();
+            try (java.util.stream.Stream<Path> left = Files.list(folder)) {
+                Check.equal("no file written (the earlier path not kept either)", 0L, left.count());
+            }
+            cal.setTestOutputPath(out.toString());
+            writing.run();
+            Check.isTrue("a plain path writes again", Files.exists(out));
+        }
+        cal.setTestOutputPath(null);
         Check.finish("SettingsTest");
     }
 }
