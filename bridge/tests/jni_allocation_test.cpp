@@ -130,11 +130,6 @@ bool Evaluates(int i) {
 // calibration cases, the path and version natives).
 enum class Engines { Calibration, Evaluation };
 
-// The evaluation library leaks its copy of a curve when copying it fails
-// (CopyInput, evaluation/api/TrelEvaluation.cpp): an open fault that the leak
-// check of the sanitizer build reports at the end of this program.
-constexpr bool kLeaksChecked = TREL_LEAKS_CHECKED;
-
 bool Aborted(const std::string& dump) {
     return dump.rfind("aborted 1\n", 0) == 0 || dump.find("\naborted 1\n") != std::string::npos;
 }
@@ -187,20 +182,15 @@ TEST_F(AllocationFailure, OneFailingAllocationRaisesOutOfMemoryOrAborts) { EachA
 TEST_F(AllocationFailure, TwoFailingAllocationsRaiseOutOfMemoryOrAbort) { EachAllocation(2, Engines::Calibration); }
 
 TEST_F(AllocationFailure, MemoryExhaustedInAnEvaluationRaisesOutOfMemory) {
-    if (kLeaksChecked) GTEST_SKIP() << "the evaluation library leaks a curve whose copy fails (open)";
     EachAllocation(-1, Engines::Evaluation);
 }
 
 TEST_F(AllocationFailure, OneFailingAllocationInAnEvaluationRaisesOutOfMemoryOrAborts) {
-    if (kLeaksChecked) GTEST_SKIP() << "the evaluation library leaks a curve whose copy fails (open)";
     EachAllocation(1, Engines::Evaluation);
 }
 
-// Open fault of the evaluation library, shown here: when recording the
-// standard exception of a failed allocation fails too, the record is dropped
-// and DoEval / DoSmooth return a result that is not aborted (no peaks, no
-// smoothed data, no message). Run with --gtest_also_run_disabled_tests.
-TEST_F(AllocationFailure, DISABLED_TwoFailingAllocationsInAnEvaluationRaiseOutOfMemoryOrAbort) {
+// Two in a row: recording the failure fails too; the call is still aborted.
+TEST_F(AllocationFailure, TwoFailingAllocationsInAnEvaluationRaiseOutOfMemoryOrAbort) {
     EachAllocation(2, Engines::Evaluation);
 }
 

@@ -18,11 +18,13 @@ void RecordCaughtOther(MessageList& messages) noexcept;
 
 // Runs body; whatever it throws becomes a record after those already in the
 // list: a plain text (the containers' texts) or a standard exception 30000
-// with its text, anything else 30001.
+// with its text, anything else 30001. Answers whether the body threw: the
+// call then counts as aborted even when memory ran out for the record.
 template <class Body>
-void CatchIntoMessages(MessageList& messages, Body&& body) noexcept {
+bool CatchIntoMessages(MessageList& messages, Body&& body) noexcept {
     try {
         body();
+        return false;
     } catch (const char* text) {
         RecordCaughtText(messages, text);
     } catch (const std::exception& e) {
@@ -30,4 +32,5 @@ void CatchIntoMessages(MessageList& messages, Body&& body) noexcept {
     } catch (...) {
         RecordCaughtOther(messages);
     }
+    return true;
 }

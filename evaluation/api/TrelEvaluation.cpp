@@ -24,9 +24,9 @@ namespace {
 // The caller's values; a missing array or a count below 1 is an empty curve,
 // which the driver then refuses with its own message.
 Curve* CopyInput(const double* values, int n) {
-    Curve* list = new Curve();
+    auto list = std::make_unique<Curve>();
     if (values != nullptr && n > 0) list->assign(values, values + n);
-    return list;
+    return list.release();
 }
 
 // A curve counted but not given is no short curve: refused in words instead
@@ -65,10 +65,11 @@ struct CallLists {
         FreeMessages(&messageArray, messageCount);
         FreeDebugMessages(&debugArray, debugCount);
     }
-    // Messages, aborted flag and debug lines through the common library.
-    void Convert() {
+    // Messages, aborted flag and debug lines through the common library. A
+    // call that threw is aborted, also when no record of it could be made.
+    void Convert(bool threw) {
         VectorToArrayMessage(messages, &messageArray, &messageCount);
-        aborted = ::HasAborted(messages) ? 1 : 0;
+        aborted = (::HasAborted(messages) || threw) ? 1 : 0;
         VectorToArray(debug, &debugArray, &debugCount);
     }
     void ReleaseLists() noexcept {
@@ -164,7 +165,7 @@ DoEvalResult* DoEvalFrame(int technique, const double* y, int n, double ustart, 
     OwnedInputs inputs;
     SmoothOut curves;
     PeakOut peaks;
-    CatchIntoMessages(*lists.messages, [&] {
+    const bool threw = CatchIntoMessages(*lists.messages, [&] {
         CTrelEvaluation context;
         if (RefusesMissingCurve(y, n, *lists.messages)) return;
         inputs.y = CopyInput(y, n);
@@ -188,7 +189,7 @@ DoEvalResult* DoEvalFrame(int technique, const double* y, int n, double ustart, 
             ConvertOutputsOut(peaks.outputs, peaks.outputArray, peaks.outputCount);
         curves.Convert();
     });
-    lists.Convert();
+    lists.Convert(threw);
     lists.ReleaseLists();
     peaks.ReleaseLists();
     curves.ReleaseLists();
@@ -208,7 +209,7 @@ DoSmoothResult* DoSmoothFrame(int technique, const double* y, int n, double uste
     CallLists lists;
     OwnedInputs inputs;
     SmoothOut curves;
-    CatchIntoMessages(*lists.messages, [&] {
+    const bool threw = CatchIntoMessages(*lists.messages, [&] {
         CTrelEvaluation context;
         if (RefusesMissingCurve(y, n, *lists.messages)) return;
         inputs.y = CopyInput(y, n);
@@ -217,7 +218,7 @@ DoSmoothResult* DoSmoothFrame(int technique, const double* y, int n, double uste
                    curves.smoothed, curves.spikes, *lists.messages, *lists.debug);
         curves.Convert();
     });
-    lists.Convert();
+    lists.Convert(threw);
     lists.ReleaseLists();
     curves.ReleaseLists();
     DoSmoothResult* result =
