@@ -41,8 +41,8 @@ constexpr const char* kSamplePairs =
 
 // The sample signals and their references: at least one pair, of equal
 // counts, and a finite reference concentration.
-void RequireSample(const Array& Ismpl, const Array& Ismplref, double concsmplref, MessageList& messages) {
-    if (Ismpl.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+void RequireSample(const Array& Ismpl, const Array& Ismplref, double concsmplref) {
+    if (Ismpl.Count() == 0) throw std::invalid_argument("Internal standard: there is no sample signal.");
     RequireSameCount(Ismpl, Ismplref, kSamplePairs);
     if (!std::isfinite(concsmplref))
         throw std::invalid_argument("Internal standard: the reference concentration of the sample must be finite.");
@@ -144,7 +144,7 @@ void InternalStandardIn(const Array& Ismpl, const Array& Ismplref, const TQuanti
                                        DoubleText(concsmplref), ArrayText(conccal), ModelName(model),
                                        BoolText(weighted)));
 
-    RequireSample(Ismpl, Ismplref, concsmplref, messages);
+    RequireSample(Ismpl, Ismplref, concsmplref);
     RequireSameCount(Ical, Icalref, kCalibrationPairs);
     RequireSameCount(Ical, conccal, kConcentrations);
 
@@ -247,7 +247,7 @@ void InternalStandardSmplIn(const Array& Ismpl, const Array& Ismplref, const TQu
                                        ArrayText(fit), DoubleText(varc), MatrixText(cov), IntegerText(ncal),
                                        QuotedText(warningText), ModelName(model), BoolText(weighted)));
 
-    RequireSample(Ismpl, Ismplref, concsmplref, messages);
+    RequireSample(Ismpl, Ismplref, concsmplref);
     const Array ys = Ratio(Ismpl, Ismplref);
 
     double result = 0;

@@ -58,9 +58,9 @@ void RefuseUnboundedFunction(const Array& Fung) {
             throw std::domain_error("The relative calibration function lies beyond the range of doubles.");
 }
 
-void RefuseMissingSampleReadings(const Array& Ismpl, int nsmpl, MessageList& messages) {
+void RefuseMissingSampleReadings(const Array& Ismpl, int nsmpl) {
     if (RemainingCount(Ismpl.Count(), nsmpl) == 0)
-        RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+        throw std::invalid_argument("Response curve: no sample reading follows the start readings of the sample.");
 }
 
 double NormcalOf(const Array& Ical, int ncal) {
@@ -183,7 +183,7 @@ void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int le
                                        IntegerText(nsmpl), DoubleText(normcal), ArrayText(fit), DoubleText(varc),
                                        MatrixText(cov), ModelName(model), BoolText(weighted), DoubleText(start)));
 
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const Array sampleStart = StartReadings(Ismpl, nsmpl);
     const double S = sampleStart.Mean();
     RefuseZeroLevel(S, kZeroSampleStart);
@@ -302,7 +302,7 @@ void ResponseCurveIn(const Array& Ical, const Array& Ismpl, const TQuantileTable
     const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceResponseCurveIn);
 
     // Without a sample reading there is nothing to calibrate for.
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const double normcal = NormcalOf(Ical, ncal);
     const double S = StartReadings(Ismpl, nsmpl).Mean();
     RefuseZeroLevel(S, kZeroSampleStart);
@@ -386,7 +386,7 @@ void ResponseCurveSmplIn(const Array& xcal, const Array& Ical, const TQuantileTa
                                        ArrayText(Ismpl), IntegerText(nsmpl), IntegerText(lencal), ArrayText(fit),
                                        DoubleText(varc), MatrixText(cov), ModelName(model), BoolText(weighted)));
 
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const double start = InversionStart(model, fit, xcal);
     ResCrvSmpl(Ical, ncal, table, lencal, Ismpl, nsmpl, normcal, fit, varc, cov, model, weighted, start, flags, res,
                Std, warningText, messages, debug);

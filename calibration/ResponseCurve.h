@@ -45,8 +45,9 @@ ScaledMeanVariance PropagateScaledMeanVariance(const COneBasedNumericArray<doubl
 // CalCrvSmpl on the stored fit of lencal points. Std = t sqrt(stdm + stdc)
 // when a term is positive and t is defined, else undefined. Without
 // replicates in any group: warning 10008 and the text "Sample or calibration
-// variance not available, neglected. ". No sample reading: 20000. A fitted
-// slope of zero (15 digits) at the result: 20002 with the model's name.
+// variance not available, neglected. ". No sample reading after the start
+// readings: std::invalid_argument (30000). A slope at the result that counts
+// as zero (SlopeCountsAsZero): 20002 with the model's name.
 // A start level S or normcal that is 0 or not finite cannot
 // scale anything: std::domain_error.
 // Debug line with CalibrationFlags::kTraceResCrvSmpl; test-output record

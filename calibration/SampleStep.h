@@ -31,10 +31,11 @@
 // degrees of freedom that come out non-finite (a zero slope), and variances
 // that come out negative (a stored covariance that is not positive
 // definite), leave t undefined with warning 10002.
-// Errors (recorded, then thrown as CTrelException): 20000 without any sample
-// signal, before the inversion; 20002 with the model's name when the slope at
-// x counts as zero at 15 digits (both variance terms divide by it). Errors of
-// getx pass through; an available varc without a covariance throws
+// Errors: without any sample signal, before the inversion, a
+// std::invalid_argument with its reason (a refusal, 30000); 20002 with the
+// model's name (recorded, then thrown as CTrelException) when the slope at x
+// counts as zero (SlopeCountsAsZero: both variance terms divide by it).
+// Errors of getx pass through; an available varc without a covariance throws
 // the containers' "invalid pointer" text.
 // Debug line with CalibrationFlags::kTraceCalCrvSmpl; test-output record
 // "CalCrvSmpl".
