@@ -77,6 +77,13 @@ void ScaleByReference(double c, double& res, double& stdm, double& stdc, const D
 
 bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The inversion of the curved models starts from the straight line's guess
+// (the start -1 of getx), as the calibration curve's does. A fixed start such
+// as x = 1 lies in the caller's unit of concentration: a billion times beyond
+// the standards in g/L where they are ng-sized, so that Newton runs out of
+// steps (20002) on data that give a result in mg/L.
+constexpr double kOwnGuess = -1;
+
 // The positions first..last of the standards that getInterpolation kept
 // (window x and ratios). The standards are mapped back by the window's end
 // concentrations (first position of its first value, last position of its
@@ -184,8 +191,8 @@ void InternalStandardIn(const Array& Ismpl, const Array& Ismplref, const TQuanti
     double stdm = 0;
     double stdc = 0;
     DefinedDouble tq{0, 0.0};
-    CalCrvSmpl(I.Count(), ys, table, fit, varc, varc == -1 ? nullptr : cov.get(), workingModel, 1.0, flags, result,
-               stdm, stdc, tq, warningText, messages, debug);
+    CalCrvSmpl(I.Count(), ys, table, fit, varc, varc == -1 ? nullptr : cov.get(), workingModel, kOwnGuess, flags,
+               result, stdm, stdc, tq, warningText, messages, debug);
     warningText = windowWarning + warningText;
 
     ScaleByReference(concsmplref, result, stdm, stdc, tq, Std);
@@ -254,7 +261,7 @@ void InternalStandardSmplIn(const Array& Ismpl, const Array& Ismplref, const TQu
     double stdm = 0;
     double stdc = 0;
     DefinedDouble tq{0, 0.0};
-    CalCrvSmpl(ncal, ys, table, fit, varc, cov, model, 1.0, flags, result, stdm, stdc, tq, warningText, messages,
+    CalCrvSmpl(ncal, ys, table, fit, varc, cov, model, kOwnGuess, flags, result, stdm, stdc, tq, warningText, messages,
                debug);
 
     ScaleByReference(concsmplref, result, stdm, stdc, tq, Std);

@@ -168,7 +168,7 @@ double InversionStart(int model, const Array& fit, const Array& x) {
         default:
             return x[1];
     }
-    return IsGreaterOrEqual(highest, 0, 15) != 0 ? x[1] : x[x.Count()];
+    return highest >= 0 ? x[1] : x[x.Count()];
 }
 
 void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int lencal, const Array& Ismpl, int nsmpl,
@@ -215,7 +215,10 @@ void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int le
         double Y = propagated.variance;
         if (Y != 0) Y = GetTQuantile(propagated.dof, table) * Y;
         const double vU = GroupVariance(U);
-        if (AreEqual(vU, 0, 15) != 0) {
+        // Readings without spread: judged on the readings at their own level,
+        // not on the variance against 0, which lies in the squared signal unit
+        // (1e-4 in one unit is 1e-16 in a unit a million times larger).
+        if (EqualAtTheirOwnScale(U.Min(), U.Max())) {
             const double spread = std::sqrt(Y);
             const double evenFactor = ns % 2 == 0 ? std::sqrt(static_cast<double>(ns - 1) / ns) : 1.0;
             const double middle = (ns - 1) / 2.0;

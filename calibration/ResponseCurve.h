@@ -89,7 +89,10 @@ void ResponseCurveSmplIn(const COneBasedNumericArray<double>& xcal, const COneBa
                          MessageList& messages, DebugList& debug);
 
 // The start value of the inversion: for the curved models (3 to 6) the sign
-// of the highest power's coefficient (15 digits) picks the first x (>= 0) or
-// the last; every other model starts at the first x.
+// of the highest power's coefficient picks the first x (>= 0) or the last;
+// every other model starts at the first x. The sign is taken exactly: the
+// coefficient carries the units of the signals over x^2 or x^4, so its size
+// says nothing, and a negative curvature of 1e-18 in one unit is the same
+// curve as one of -1 in another.
 double InversionStart(int model, const COneBasedNumericArray<double>& fit, const COneBasedNumericArray<double>& x);
 
