@@ -366,8 +366,8 @@ Outcome RunDilutionTitration(Units u, int model, int weighted) {
 
 method_test::DilutionTitrationCalPtr TitrationCal(Units u, int model, int weighted) {
     const Values q = Scaled(kDtQcal, u.signal()), v = Scaled(kDtVadd, u.x());
-    return method_test::DilutionTitrationCalPtr(
-        DilutionTitrationCal(Data(q), Count(q), Data(v), Count(v), 0.9, 0.5, 3 * u.x(), 10 * u.x(), model, weighted, 0));
+    return method_test::DilutionTitrationCalPtr(DilutionTitrationCal(Data(q), Count(q), Data(v), Count(v), 0.9, 0.5,
+                                                                     3 * u.x(), 10 * u.x(), model, weighted, 0));
 }
 
 Outcome RunDilutionTitrationCal(Units u, int model, int weighted) {
