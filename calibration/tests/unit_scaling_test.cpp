@@ -442,7 +442,7 @@ void ExpectScaledLike(const Outcome& reference, const Outcome& got, Units u) {
     }
 }
 
-class UnitScaling : public method_test::CleanSettings {};
+class UnitScaling : public method_test::MethodExports {};
 
 TEST_F(UnitScaling, EveryExportScalesWithTheUnitsOfXAndOfTheSignals) {
     for (const Export& e : kExports) {
@@ -459,6 +459,90 @@ TEST_F(UnitScaling, EveryExportScalesWithTheUnitsOfXAndOfTheSignals) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Data without sensitivity are refused by every method, with the same
+// message in every unit: a flat calibration (equal ratios, equal response
+// signals, a flat titration curve) with 20002 and its model's name, equal
+// additions (dependent columns) with 20004, an added standard that adds
+// nothing to the signal with 20002 and "lin".
+TEST_F(UnitScaling, DataWithoutSensitivityAreRefusedInEveryUnit) {
+    const std::string catalogue = m_dir.File("messages.txt");
+    calibration_test::WriteCatalogue(catalogue, "20002;No result for model $PARAM1\r\n");
+    ASSERT_EQ(InitMessages(calibration_test::Wide(catalogue).c_str()), 1);
+    auto refused = [](const char* name) {
+        return std::vector<std::string>{"aborted", std::string("1:No result for model ") + name,
+                                        "1:No result for model $PARAM1"};
+    };
+    const std::vector<std::string> dependent{"aborted", "1:20004"};
+    const Values equalRatios = Scaled(kIref, 2);
+    const Values flatResponse(kRcX.size(), 8.0);
+    const Values flatTitration(kDtVadd.size(), 10.0);
+    const Values diluted{5, 50.0 / 11, 50.0 / 12, 50.0 / 13};  // 5 vsmpl / V: the standard adds nothing
+    const Values blankOnly{1, 1, 1, 1};
+    for (double x : {1e-9, 1.0, 1e9}) {
+        for (double signal : {1e-6, 1.0, 1e6}) {
+            SCOPED_TRACE(::testing::Message() << "x in " << x << ", signals in " << signal);
+            const Values I = Scaled(equalRatios, signal), conc = Scaled(kX, x), Is = Scaled(kIsmpl, signal);
+            const Values Irc = Scaled(flatResponse, signal), Src = Scaled(kRcSmpl, signal), xrc = Scaled(kRcX, x);
+            const Values q = Scaled(flatTitration, signal), v = Scaled(kDtVadd, x);
+            for (int model : {2, 4, 6}) {
+                const char* name = model == 2 ? "\"lin\"" : (model == 4 ? "\"quadr\"" : "\"nlin\"");
+                SCOPED_TRACE(name);
+                Outcome o;
+                o.Lists(method_test::InternalStandardPtr(
+                            InternalStandard(Data(Is), Count(Is), Data(kIsmplref), Count(kIsmplref), Data(I), Count(I),
+                                             Data(kIref), Count(kIref), 1.5, Data(conc), Count(conc), model, 0, 0))
+                            .get());
+                EXPECT_EQ(o.messages, refused(name)) << "InternalStandard";
+                o = Outcome();
+                o.Lists(method_test::InternalStandardCalPtr(InternalStandardCal(Data(I), Count(I), Data(kIref),
+                                                                                Count(kIref), Data(conc), Count(conc),
+                                                                                model, 0, 0))
+                            .get());
+                EXPECT_EQ(o.messages, refused(name)) << "InternalStandardCal";
+                o = Outcome();
+                o.Lists(method_test::ResponseCurvePtr(ResponseCurve(Data(Irc), Count(Irc), 2, Data(Src), Count(Src), 2,
+                                                                    Data(xrc), Count(xrc), 0, model, 1, 0))
+                            .get());
+                EXPECT_EQ(o.messages, refused(name)) << "ResponseCurve";
+                o = Outcome();
+                o.Lists(method_test::ResponseCurveCalPtr(
+                            ResponseCurveCal(Data(Irc), Count(Irc), 2, Data(xrc), Count(xrc), 0, model, 0, 0))
+                            .get());
+                EXPECT_EQ(o.messages, refused(name)) << "ResponseCurveCal";
+                o = Outcome();
+                o.Lists(method_test::DilutionTitrationCalPtr(DilutionTitrationCal(Data(q), Count(q), Data(v), Count(v),
+                                                                                  0, 0.5, 3 * x, 10 * x, model, 1, 0))
+                            .get());
+                EXPECT_EQ(o.messages, refused(name)) << "DilutionTitrationCal";
+            }
+            const Values y = Scaled(kYmeas, signal), equal = Scaled({1, 1, 1, 1}, x), vadd = Scaled(kVadd, x);
+            Outcome o;
+            o.Lists(method_test::StandardAdditionPtr(
+                        StandardAddition(Data(y), Count(y), 100 * x, Data(equal), Count(equal), 10 * x, 0, 0))
+                        .get());
+            EXPECT_EQ(o.messages, dependent) << "StandardAddition, equal additions";
+            const Values yd = Scaled(diluted, signal);
+            o = Outcome();
+            o.Lists(method_test::StandardAdditionPtr(
+                        StandardAddition(Data(yd), Count(yd), 100 * x, Data(vadd), Count(vadd), 10 * x, 1, 0))
+                        .get());
+            EXPECT_EQ(o.messages, refused("\"lin\"")) << "StandardAddition, no sensitivity";
+            const Values yb = Scaled(kYblank, signal), ya = Scaled(kYadd, signal), lv = Scaled(kLatVadd, x);
+            o = Outcome();
+            o.Lists(method_test::LATPtr(LAT(Data(yb), Count(yb), Data(ya), Count(ya), Data(equal), Count(equal),
+                                            10 * x, 10 * x, 100 * x, 0, 0))
+                        .get());
+            EXPECT_EQ(o.messages, dependent) << "LAT, equal additions";
+            const Values flatBlank = Scaled(blankOnly, signal), flatAdd = Scaled(blankOnly, signal);
+            o = Outcome();
+            o.Lists(method_test::LATPtr(LAT(Data(flatBlank), Count(flatBlank), Data(flatAdd), Count(flatAdd),
+                                            Data(lv), Count(lv), 10 * x, 10 * x, 100 * x, 1, 0))
+                        .get());
+            EXPECT_EQ(o.messages, refused("\"lin\"")) << "LAT, no sensitivity";
         }
     }
 }
