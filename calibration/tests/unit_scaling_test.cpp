@@ -85,8 +85,9 @@ std::vector<int> FitPowers(int model) {
 }
 
 // Fit, varc and cov of a stored calibration: cov = (X'WX)^-1 scales as the
-// inverse of the basis products, and with weights 1/y^2 as the squared
-// signals; the residual variance unweighted as the squared signals.
+// inverse of the basis products, and with weights 1/y^2 (or the internal
+// standard's ratio weights, which scale alike) as the squared signals; the
+// residual variance unweighted as the squared signals.
 template <class R>
 void AddCalibration(Outcome& o, const R* r, int model, bool weighted) {
     const std::vector<int> powers = FitPowers(model);
@@ -97,6 +98,34 @@ void AddCalibration(Outcome& o, const R* r, int model, bool weighted) {
         for (int j = 0; j < r->GetCovColumns() && j < static_cast<int>(powers.size()); ++j)
             o.Add("Cov[" + std::to_string(i) + "][" + std::to_string(j) + "]", r->GetCov()[i][j],
                   powers[i] + powers[j], weighted ? 2 : 0);
+}
+
+// The outputs of the Result layout: Res and Std in the x unit, R2, and
+// Fung in the signal unit to fungSignalPower.
+template <class R>
+void AddResult(Outcome& o, const R* r, int fungSignalPower) {
+    o.Lists(r);
+    o.Add("Res", r->GetRes(), 1, 0);
+    o.Add("Std", r->GetStd(), 1, 0);
+    o.Add("R2", r->GetR2(), 0, 0);
+    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, fungSignalPower);
+}
+
+// The outputs of the CalResult layout.
+template <class R>
+void AddCalResult(Outcome& o, const R* r, int model, int weighted, int fungSignalPower) {
+    o.Lists(r);
+    AddCalibration(o, r, model, weighted == 1);
+    o.Add("R2", r->GetR2(), 0, 0);
+    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, fungSignalPower);
+}
+
+// The outputs of the SmplResult layout.
+template <class R>
+void AddSmplResult(Outcome& o, const R* r) {
+    o.Lists(r);
+    o.Add("Res", r->GetRes(), 1, 0);
+    o.Add("Std", r->GetStd(), 1, 0);
 }
 
 Values Scaled(const Values& v, double unit) {
@@ -161,11 +190,7 @@ Outcome RunCurve(Units u, int model, int weighted) {
     method_test::CalibrationCurvePtr r(
         CalibrationCurve(Data(ym), Count(ym), Data(x), Count(x), Data(y), Count(y), model, weighted, 0));
     Outcome o;
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddResult(o, r.get(), 1);
     return o;
 }
 
@@ -178,10 +203,7 @@ method_test::CalibrationCurveCalPtr CurveCal(Units u, int model, int weighted) {
 Outcome RunCurveCal(Units u, int model, int weighted) {
     const method_test::CalibrationCurveCalPtr r = CurveCal(u, model, weighted);
     Outcome o;
-    o.Lists(r.get());
-    AddCalibration(o, r.get(), model, weighted == 1);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddCalResult(o, r.get(), model, weighted, 1);
     return o;
 }
 
@@ -194,9 +216,7 @@ Outcome RunCurveSmpl(Units u, int model, int weighted) {
     method_test::CalibrationCurveSmplPtr r(CalibrationCurveSmpl(
         Data(ym), Count(ym), cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(), cal->GetCov(), cal->GetCovRows(),
         cal->GetCovColumns(), Count(kX), model, weighted, 0));
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
+    AddSmplResult(o, r.get());
     return o;
 }
 
@@ -207,12 +227,7 @@ Outcome RunStandardAddition(Units u, int, int weighted) {
     method_test::StandardAdditionPtr r(
         StandardAddition(Data(y), Count(y), 100 * u.x(), Data(vadd), Count(vadd), 10 * u.x(), weighted, 0));
     Outcome o;
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
-    o.Add("R2", r->GetR2(), 0, 0);
-    // The signal against the added concentration.
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddResult(o, r.get(), 1);
     return o;
 }
 
@@ -222,11 +237,7 @@ Outcome RunLAT(Units u, int, int weighted) {
     method_test::LATPtr r(LAT(Data(yb), Count(yb), Data(ya), Count(ya), Data(vadd), Count(vadd), 10 * u.x(),
                               10 * u.x(), 100 * u.x(), weighted, 0));
     Outcome o;
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddResult(o, r.get(), 1);
     o.Add("XConc", r->GetXConc(), r->GetXConcNumber(), std::vector<int>(kYadd.size(), 1), 0);
     return o;
 }
@@ -240,11 +251,7 @@ Outcome RunInternalStandard(Units u, int model, int weighted) {
                                                         Data(I), Count(I), Data(kIref), Count(kIref), 1.5, Data(conc),
                                                         Count(conc), model, weighted, 0));
     Outcome o;
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddResult(o, r.get(), 1);
     return o;
 }
 
@@ -257,11 +264,7 @@ method_test::InternalStandardCalPtr InternalCal(Units u, int model, int weighted
 Outcome RunInternalStandardCal(Units u, int model, int weighted) {
     const method_test::InternalStandardCalPtr r = InternalCal(u, model, weighted);
     Outcome o;
-    o.Lists(r.get());
-    // The ratio weights scale as 1 / ratio^2, like the signal weights.
-    AddCalibration(o, r.get(), model, weighted == 1);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 1);
+    AddCalResult(o, r.get(), model, weighted, 1);
     return o;
 }
 
@@ -274,9 +277,7 @@ Outcome RunInternalStandardSmpl(Units u, int model, int weighted) {
     method_test::InternalStandardSmplPtr r(InternalStandardSmpl(
         Data(Is), Count(Is), Data(kIsmplref), Count(kIsmplref), 1.5, cal->GetFit(), cal->GetFitNumber(),
         cal->GetVarc(), cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), Count(kI), model, weighted, 0));
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
+    AddSmplResult(o, r.get());
     return o;
 }
 
@@ -297,11 +298,7 @@ Outcome RunResponseCurve(Units u, int model, int weighted) {
         const Values I = Scaled(d.Ical, u.signal()), S = Scaled(d.Ismpl, u.signal()), x = Scaled(kRcX, u.x());
         method_test::ResponseCurvePtr r(ResponseCurve(Data(I), Count(I), 2, Data(S), Count(S), 2, Data(x), Count(x),
                                                       d.cutrel, model, weighted, 0));
-        o.Lists(r.get());
-        o.Add("Res", r->GetRes(), 1, 0);
-        o.Add("Std", r->GetStd(), 1, 0);
-        o.Add("R2", r->GetR2(), 0, 0);
-        o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 0);
+        AddResult(o, r.get(), 0);
     }
     return o;
 }
@@ -316,12 +313,9 @@ Outcome RunResponseCurveCal(Units u, int model, int weighted) {
     Outcome o;
     for (const ResponseData& d : kResponseData) {
         const method_test::ResponseCurveCalPtr r = ResponseCal(u, d, model, weighted);
-        o.Lists(r.get());
-        AddCalibration(o, r.get(), model, weighted == 1);
-        o.Add("R2", r->GetR2(), 0, 0);
+        AddCalResult(o, r.get(), model, weighted, 0);
         o.Add("Normcal", r->GetNormcal(), 0, 1);
         o.Add("Lencal", r->GetLencal(), 0, 0);
-        o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 0);
     }
     return o;
 }
@@ -337,9 +331,7 @@ Outcome RunResponseCurveSmpl(Units u, int model, int weighted) {
             Data(x), Count(x), cal->GetNormcal(), Data(I), Count(I), 2, Data(S), Count(S), 2, cal->GetLencal(),
             cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(), cal->GetCov(), cal->GetCovRows(),
             cal->GetCovColumns(), model, weighted, 0));
-        o.Lists(r.get());
-        o.Add("Res", r->GetRes(), 1, 0);
-        o.Add("Std", r->GetStd(), 1, 0);
+        AddSmplResult(o, r.get());
     }
     return o;
 }
@@ -391,11 +383,7 @@ Outcome RunDilutionTitrationSmpl(Units u, int model, int weighted) {
     method_test::DilutionTitrationSmplPtr r(DilutionTitrationSmpl(Data(q), Count(q), Data(v), Count(v), 12 * u.x(),
                                                                   0.9, 0.5, cal->GetVstd(), cal->GetVstdvar(),
                                                                   3 * u.x(), cal->GetLencal(), model, weighted, 0));
-    o.Lists(r.get());
-    o.Add("Res", r->GetRes(), 1, 0);
-    o.Add("Std", r->GetStd(), 1, 0);
-    o.Add("R2", r->GetR2(), 0, 0);
-    o.Add("Fung", r->GetFung(), r->GetFungNumber(), kFungPowers, 0);
+    AddResult(o, r.get(), 0);
     return o;
 }
 
