@@ -105,7 +105,7 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
         AddMessage(messages, trel::kMessageWarning, CalibrationMessage::kNoVariance);
     }
 
-    // A zero slope makes the variances infinite, and a stored covariance that
+    // A tiny slope can make the variances overflow, and a stored covariance that
     // is not positive definite can make the calibration term negative: no
     // half-width can be given.
     if (t.defined != 0 && !(std::isfinite(stdm) && std::isfinite(stdc) && stdm >= 0 && stdc >= 0 &&
