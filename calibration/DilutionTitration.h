@@ -27,8 +27,9 @@ CBasicString<char16_t> SampleText(const CBasicString<char16_t>& text);
 // No signal, no point left by the selection, q and vadd of different
 // counts, or q0 or vvms 0 or not finite: std::invalid_argument /
 // std::domain_error with the reason (30000). A flat fit, or a slope at xcut
-// that counts as zero (SlopeCountsAsZero): 20002 with the model's name. Debug lines with CalibrationFlags::kTraceDTAux;
-// test-output record "DTAux".
+// that counts as zero (SlopeCountsAsZero): 20002 with the model's name.
+// Debug lines with CalibrationFlags::kTraceDTAux; test-output record
+// "DTAux".
 void DTAux(const COneBasedNumericArray<double>& q, const COneBasedNumericArray<double>& vadd,
            const TQuantileTable& table, double vvms, double start, double eval, int model, bool weighted, int flags,
            double& xcut, DefinedDouble& xcutvar, int& used, DefinedDouble& R2, CBasicString<char16_t>& warningText,
