@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "calibration/CalibrationFrame.h"
 #include "calibration/FitText.h"
@@ -60,7 +61,7 @@ void CalibrationCurveIn(const Array& ym, const Array& xcal, const Array& ycal, i
                                        BoolText(weighted)));
 
     // Refused before any fit: the calibration alone is CalibrationCurveCal.
-    if (ym.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kNoSampleSignal);
+    if (ym.Count() == 0) throw std::invalid_argument("CalibrationCurve: there is no sample signal.");
 
     WideText windowWarning;
     if (model == CalibrationModel::kLinInt)
@@ -130,6 +131,8 @@ void CalibrationCurveSmplIn(const Array& ym, const Array& fit, double varc, cons
                             NarrowList(ArrayText(ym), ArrayText(fit), DoubleText(varc), MatrixText(cov),
                                        IntegerText(ncal), QuotedText(warningText), ModelName(model),
                                        BoolText(weighted)));
+
+    if (ym.Count() == 0) throw std::invalid_argument("CalibrationCurveSmpl: there is no sample signal.");
 
     double stdm = 0;
     double stdc = 0;

@@ -16,7 +16,8 @@
 // window around the mean sample signal (its Fung and R2 are the window's).
 // Std = t sqrt(stdm + stdc), undefined without a quantile. The warning text
 // becomes the window's warning followed by the sample step's. No sample
-// signal is refused with 20000 before any fit.
+// signal is refused before any fit (30000 with its reason); a calibration
+// without sensitivity with 20002 by the fit.
 void CalibrationCurveIn(const COneBasedNumericArray<double>& ym, const COneBasedNumericArray<double>& xcal,
                         const COneBasedNumericArray<double>& ycal, int model, bool weighted, int flags,
                         const TQuantileTable& table, double& res, DefinedDouble& Std, DefinedDouble& R2,
@@ -24,8 +25,10 @@ void CalibrationCurveIn(const COneBasedNumericArray<double>& ym, const COneBased
                         MessageList& messages, DebugList& debug);
 
 // The calibration alone, for the caller to store and hand back to
-// CalibrationCurveSmplIn. Model 7 cannot be stored: error 20005. Without a
-// residual variance (varc = -1) cov stays empty.
+// CalibrationCurveSmplIn. Model 7 cannot be stored: error 20005. A
+// calibration without sensitivity (equal signals) is refused with 20002 by
+// the fit, so that no slope of rounding noise is stored. Without a residual
+// variance (varc = -1) cov stays empty.
 void CalibrationCurveCalIn(const COneBasedNumericArray<double>& xcal, const COneBasedNumericArray<double>& ycal,
                            int model, bool weighted, int flags, const TQuantileTable& table,
                            COneBasedNumericArray<double>& fit, double& varc, COneBasedNumericMatrix<double>& cov,
@@ -34,7 +37,8 @@ void CalibrationCurveCalIn(const COneBasedNumericArray<double>& xcal, const COne
 
 // The sample alone, from a stored calibration (fit, varc, cov of ncal
 // points; cov may be null). weighted is only recorded. A model outside 1..6
-// is refused with 20001, no sample signal with 20000 (by the sample step).
+// is refused with 20001, no sample signal before the inversion (30000 with
+// its reason).
 void CalibrationCurveSmplIn(const COneBasedNumericArray<double>& ym, const COneBasedNumericArray<double>& fit,
                             double varc, const COneBasedNumericMatrix<double>* cov, int ncal, int model,
                             bool weighted, int flags, const TQuantileTable& table, double& res, DefinedDouble& Std,

@@ -84,13 +84,14 @@ constexpr int kSampleTitrationVarianceGuessed = 10006;
 constexpr int kNoResultVariance = 10007;
 constexpr int kNoReplicateReadings = 10008;
 
+// Also linear interpolation without any calibration signal.
 constexpr int kTooFewDistinctX = 20000;
-// The same number refuses a call without any sample signal, before any fit.
-constexpr int kNoSampleSignal = 20000;
 constexpr int kUnknownModel = 20001;
+// Every 20002 carries the model's quoted name.
 constexpr int kNoConvergence = 20002;
-// The same number: a fitted slope that counts as zero at 15 digits, where the
-// concentration or its variance would be divided by it.
+// The same number: the fitted function cannot be inverted because it has no
+// sensitivity (a flat calibration, a slope at x that counts as zero, an added
+// standard that adds nothing to the signal).
 constexpr int kZeroSlope = 20002;
 constexpr int kAllXEqual = 20003;
 constexpr int kSolveFailed = 20004;

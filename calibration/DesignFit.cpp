@@ -6,8 +6,10 @@
 
 #include "calibration/CTrelException.h"
 #include "calibration/CalibrationFrame.h"
+#include "calibration/ModelFit.h"
 #include "calibration/Solvers.h"
 #include "common/TrelCommonDLL.h"
+#include "containers/ValueText.h"
 
 using Array = COneBasedNumericArray<double>;
 using Matrix = COneBasedNumericMatrix<double>;
@@ -44,4 +46,19 @@ bool AllTolerantlyEqual(const Array& values) {
     for (int i = 2; i <= values.Count(); ++i)
         if (AreEqual(values[i], values[1], 15) == 0) return false;
     return true;
+}
+
+void RefuseNoSensitivity(double coefficient, const Array& fractions, const Array& fitted, int firstAddition,
+                         MessageList& messages) {
+    int largest = 1;
+    for (int i = 2; i <= fractions.Count(); ++i)
+        if (std::fabs(fractions[i]) > std::fabs(fractions[largest])) largest = i;
+    const double share = coefficient * fractions[largest];
+    const double signal = fitted[firstAddition + largest - 1];
+    if (EqualAtTheirOwnScale(signal, signal - share))
+        RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(CalibrationModel::kLin)});
+}
+
+std::string CountRefusal(const char* need, int given) {
+    return std::string(need) + "; " + std::to_string(given) + (given == 1 ? " was given." : " were given.");
 }

@@ -65,7 +65,7 @@ void DTAux(const Array& q, const Array& vadd, const TQuantileTable& table, doubl
                                        DoubleText(eval), ModelName(model), BoolText(weighted)));
     const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceDTAux);
 
-    if (q.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+    if (q.Count() == 0) throw std::invalid_argument("Dilution titration: the titration curve has no signal.");
     if (q.Count() != vadd.Count())
         throw std::invalid_argument("The titration signals and added volumes differ in number.");
     if (IsZeroOrNotFinite(vvms))
@@ -106,7 +106,8 @@ void DTAux(const Array& q, const Array& vadd, const TQuantileTable& table, doubl
         x = std::move(xKept);
         qSel = std::move(qKept);
         // No point at or below the start level: nothing to fit.
-        if (qSel.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+        if (qSel.Count() == 0)
+            throw std::invalid_argument("Dilution titration: no titration reading lies at or below the start level.");
     }
 
     if (trace) {
@@ -309,7 +310,7 @@ void DilutionTitrationIn(const Array& qcal, const Array& qsmpl, const TQuantileT
                                        ModelName(modelcal), ModelName(modelsmpl), BoolText(weighted)));
 
     // Without a sample signal the standard curve is not worth fitting.
-    if (qsmpl.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+    if (qsmpl.Count() == 0) throw std::invalid_argument("Dilution titration: the sample curve has no signal.");
 
     double vstd = 0;
     DefinedDouble vstdvar{0, 0.0};

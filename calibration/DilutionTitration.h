@@ -24,11 +24,12 @@ CBasicString<char16_t> SampleText(const CBasicString<char16_t>& text);
 // when the stretch keeps no more points than the model has parameters); used,
 // the number of points fitted; R2 and Fung of the fit (Fung over q0 and in
 // units of vvms * x). The sample step's sentences replace warningText.
-// No signal, or no point left by the selection: 20000. q and vadd of
-// different counts, or q0 or vvms 0 or not finite:
-// std::invalid_argument / std::domain_error. A fitted slope of zero at xcut:
-// 20002 with the model's name. Debug lines with CalibrationFlags::kTraceDTAux;
-// test-output record "DTAux".
+// No signal, no point left by the selection, q and vadd of different
+// counts, or q0 or vvms 0 or not finite: std::invalid_argument /
+// std::domain_error with the reason (30000). A flat fit, or a slope at xcut
+// that counts as zero (SlopeCountsAsZero): 20002 with the model's name.
+// Debug lines with CalibrationFlags::kTraceDTAux; test-output record
+// "DTAux".
 void DTAux(const COneBasedNumericArray<double>& q, const COneBasedNumericArray<double>& vadd,
            const TQuantileTable& table, double vvms, double start, double eval, int model, bool weighted, int flags,
            double& xcut, DefinedDouble& xcutvar, int& used, DefinedDouble& R2, CBasicString<char16_t>& warningText,
@@ -57,7 +58,7 @@ void DilutionTitrationSmplIn(const COneBasedNumericArray<double>& q, const COneB
                              MessageList& messages, DebugList& debug);
 
 // Both curves in one call; eval is common to both. No sample signal is
-// refused with 20000 before the standard curve is fitted.
+// refused (30000 with the reason) before the standard curve is fitted.
 void DilutionTitrationIn(const COneBasedNumericArray<double>& qcal, const COneBasedNumericArray<double>& qsmpl,
                          const TQuantileTable& table, const COneBasedNumericArray<double>& vaddcal,
                          const COneBasedNumericArray<double>& vaddsmpl, double startcal, double startsmpl,

@@ -41,8 +41,8 @@ constexpr const char* kSamplePairs =
 
 // The sample signals and their references: at least one pair, of equal
 // counts, and a finite reference concentration.
-void RequireSample(const Array& Ismpl, const Array& Ismplref, double concsmplref, MessageList& messages) {
-    if (Ismpl.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+void RequireSample(const Array& Ismpl, const Array& Ismplref, double concsmplref) {
+    if (Ismpl.Count() == 0) throw std::invalid_argument("Internal standard: there is no sample signal.");
     RequireSameCount(Ismpl, Ismplref, kSamplePairs);
     if (!std::isfinite(concsmplref))
         throw std::invalid_argument("Internal standard: the reference concentration of the sample must be finite.");
@@ -76,6 +76,13 @@ void ScaleByReference(double c, double& res, double& stdm, double& stdc, const D
 }
 
 bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The inversion of the curved models starts from the straight line's guess
+// (the start -1 of getx), as the calibration curve's does. A fixed start such
+// as x = 1 lies in the caller's unit of concentration: a billion times beyond
+// the standards in g/L where they are ng-sized, so that Newton runs out of
+// steps (20002) on data that give a result in mg/L.
+constexpr double kOwnGuess = -1;
 
 // The positions first..last of the standards that getInterpolation kept
 // (window x and ratios). The standards are mapped back by the window's end
@@ -144,7 +151,7 @@ void InternalStandardIn(const Array& Ismpl, const Array& Ismplref, const TQuanti
                                        DoubleText(concsmplref), ArrayText(conccal), ModelName(model),
                                        BoolText(weighted)));
 
-    RequireSample(Ismpl, Ismplref, concsmplref, messages);
+    RequireSample(Ismpl, Ismplref, concsmplref);
     RequireSameCount(Ical, Icalref, kCalibrationPairs);
     RequireSameCount(Ical, conccal, kConcentrations);
 
@@ -184,8 +191,8 @@ void InternalStandardIn(const Array& Ismpl, const Array& Ismplref, const TQuanti
     double stdm = 0;
     double stdc = 0;
     DefinedDouble tq{0, 0.0};
-    CalCrvSmpl(I.Count(), ys, table, fit, varc, varc == -1 ? nullptr : cov.get(), workingModel, 1.0, flags, result,
-               stdm, stdc, tq, warningText, messages, debug);
+    CalCrvSmpl(I.Count(), ys, table, fit, varc, varc == -1 ? nullptr : cov.get(), workingModel, kOwnGuess, flags,
+               result, stdm, stdc, tq, warningText, messages, debug);
     warningText = windowWarning + warningText;
 
     ScaleByReference(concsmplref, result, stdm, stdc, tq, Std);
@@ -247,14 +254,14 @@ void InternalStandardSmplIn(const Array& Ismpl, const Array& Ismplref, const TQu
                                        ArrayText(fit), DoubleText(varc), MatrixText(cov), IntegerText(ncal),
                                        QuotedText(warningText), ModelName(model), BoolText(weighted)));
 
-    RequireSample(Ismpl, Ismplref, concsmplref, messages);
+    RequireSample(Ismpl, Ismplref, concsmplref);
     const Array ys = Ratio(Ismpl, Ismplref);
 
     double result = 0;
     double stdm = 0;
     double stdc = 0;
     DefinedDouble tq{0, 0.0};
-    CalCrvSmpl(ncal, ys, table, fit, varc, cov, model, 1.0, flags, result, stdm, stdc, tq, warningText, messages,
+    CalCrvSmpl(ncal, ys, table, fit, varc, cov, model, kOwnGuess, flags, result, stdm, stdc, tq, warningText, messages,
                debug);
 
     ScaleByReference(concsmplref, result, stdm, stdc, tq, Std);

@@ -9,8 +9,8 @@
 // Paired arrays (I and Iref of the standards and of the sample, the
 // concentrations and the standards) must have equal counts: the element-wise
 // ratio would otherwise leave its array unchanged and fit the wrong values,
-// so a mismatch is refused with a message (30000) before any fit. No sample
-// signal is refused with 20000.
+// so a mismatch is refused with a message (30000) before any fit, and so is
+// a call without any sample signal.
 #pragma once
 #include <memory>
 

@@ -64,10 +64,11 @@ double NewtonTolerance() {
 
 }  // namespace
 
-// A slope of (numerically) equal signals, such as 5e-17, would give a finite
-// but meaningless concentration of order 1e16.
-void RefuseZeroSlope(MessageList& messages, int model, double slope) {
-    if (Sign(slope, 15) == 0)
+// The size of a slope says nothing by itself (9.5e-15 is a sound slope of
+// amperes over ng/L), so only a slope that is zero whatever the units is
+// refused here; flat calibrations are refused where they are fitted.
+void RefuseZeroSlope(MessageList& messages, int model, const Array& fit, double x) {
+    if (SlopeCountsAsZero(model, fit, x))
         RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
 }
 
@@ -85,12 +86,13 @@ void getx(int model, double y, const Array& fit, double start, int flags, Messag
     StepFunction step = nullptr;
     const bool ownGuess = AreEqual(start, -1, 15) != 0;
     switch (model) {
+        // The straight lines' slope is the same at every x.
         case CalibrationModel::kZeroLin:
-            RefuseZeroSlope(messages, model, fit[1]);
+            RefuseZeroSlope(messages, model, fit, 0);
             x = y / fit[1];
             break;
         case CalibrationModel::kLin:
-            RefuseZeroSlope(messages, model, fit[2]);
+            RefuseZeroSlope(messages, model, fit, 0);
             x = (y - fit[1]) / fit[2];
             break;
         case CalibrationModel::kZeroQuadr:
@@ -122,7 +124,8 @@ void getx(int model, double y, const Array& fit, double start, int flags, Messag
             x = step(fit, x, y);
         }
     } else if (!std::isfinite(x)) {
-        // A zero slope (or a non-finite signal) gives no concentration.
+        // A non-finite signal or parameter, or a slope so small against the
+        // signal that x overflows, gives no concentration.
         NoConvergence(messages, model);
     }
 

@@ -16,9 +16,10 @@ double QuadrNewtonStep(const COneBasedNumericArray<double>& p, double x, double 
 double ZeroNlinNewtonStep(const COneBasedNumericArray<double>& p, double x, double y);
 double NlinNewtonStep(const COneBasedNumericArray<double>& p, double x, double y);
 
-// A slope that counts as zero at 15 digits, where a routine divides by it:
-// records and throws 20002 with the model's name.
-void RefuseZeroSlope(MessageList& messages, int model, double slope);
+// A slope at x that counts as zero where a routine divides by it
+// (SlopeCountsAsZero, ModelFit.h): records and throws 20002 with the model's
+// name.
+void RefuseZeroSlope(MessageList& messages, int model, const COneBasedNumericArray<double>& fit, double x);
 
 // x with y(x) = y for models 1..6 (x is 0 on entry). The straight lines in
 // closed form; the curved models by at most 20 Newton steps from start, or
@@ -26,10 +27,9 @@ void RefuseZeroSlope(MessageList& messages, int model, double slope);
 // test is |y - y(x)| <= |y| 1e-8 (15 digits), made before every step and
 // after the last.
 // Errors (recorded, then thrown as CTrelException): 20001 for a code outside
-// 1..6; 20002 for a straight line whose slope counts as zero at 15 digits,
-// or when the stop test is not met within 20 steps, or when x or
-// the residual becomes non-finite (a NaN residual would otherwise pass the
-// stop test, and the closed forms give infinity for a zero slope).
+// 1..6; 20002 for a straight line whose slope is exactly 0, or when the stop
+// test is not met within 20 steps, or when x or the residual becomes
+// non-finite (a NaN residual would otherwise pass the stop test).
 // Test-output record "getx".
 void getx(int model, double y, const COneBasedNumericArray<double>& fit, double start, int flags,
           MessageList& messages, double& x);

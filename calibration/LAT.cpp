@@ -33,18 +33,19 @@ void LATIn(const Array& vadd, double vsmpl, const TQuantileTable& table, const A
     // Design rows of different lengths, or fewer points than parameters,
     // would reach LAPACK's error handler; a dependent design passes the
     // factorization with a tiny diagonal. Each is refused before any solve.
-    if (yadd.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+    if (yadd.Count() == 0) throw std::invalid_argument("LAT: there is no addition signal.");
     if (yadd.Count() != vadd.Count())
         throw std::invalid_argument("LAT: the addition signals and the added volumes differ in number.");
-    if (nb + yadd.Count() < 3) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
-    if (!std::isfinite(cstd) || AreEqual(cstd, 0, 15) != 0)
+    if (nb + yadd.Count() < 3)
+        throw std::invalid_argument(
+            CountRefusal("LAT needs at least three signals, blank and addition signals together", nb + yadd.Count()));
+    // Concentrations come in any unit: only 0 itself is no concentration.
+    if (!std::isfinite(cstd) || cstd == 0)
         throw std::invalid_argument(
             "LAT: the concentration of the standard must be a finite number other than zero.");
     // Without a blank the blank level is itself a combination of the two
     // addition columns: 1 = vadd_i / V_i + ((vsmpl + vbase) / vsmpl) vsmpl / V_i.
-    // Equal additions, or no sample, make the two addition columns dependent.
-    if (nb == 0 || AllTolerantlyEqual(vadd) || AreEqual(vsmpl, 0, 15) != 0)
-        throw CTrelException(CalibrationMessage::kSolveFailed);
+    if (nb == 0) throw CTrelException(CalibrationMessage::kSolveFailed);
 
     Array J(yblank);
     J.Join(yadd);
@@ -56,6 +57,10 @@ void LATIn(const Array& vadd, double vsmpl, const TQuantileTable& table, const A
     sample.DivideVector(V);
     Array added(vadd);
     added.DivideVector(V);
+    // Equal added fractions (equal additions), or no sample, make the two
+    // addition columns proportional. The fractions do not depend on the unit
+    // of the volumes.
+    if (AllTolerantlyEqual(added) || vsmpl == 0) throw CTrelException(CalibrationMessage::kSolveFailed);
     const Array zeros(static_cast<std::size_t>(nb), 0.0);
     Array second(zeros);
     second.Join(sample);
@@ -78,9 +83,8 @@ void LATIn(const Array& vadd, double vsmpl, const TQuantileTable& table, const A
     else
         R2 = CoefficientOfDetermination(J, *ycalc);
 
-    // The sensitivity p3 divides the result: a slope that counts as zero
-    // would give a huge concentration.
-    if (AreEqual(p[3], 0, 15) != 0) RaiseCalibrationError(messages, CalibrationMessage::kNoConvergence);
+    // The sensitivity p3 divides the result.
+    RefuseNoSensitivity(p[3], added, *ycalc, nb + 1, messages);
     const double V1 = V[1];
     const double result = (vsmpl / V1) * cstd * p[2] / p[3];
     if (!std::isfinite(result))

@@ -20,12 +20,13 @@
 // added concentration; XConc_i = (vadd_i / V_i) (cstd - res). A negative res
 // is warning 10003 with "Calculated concentration below zero." in the
 // warning text.
-// Refused before the fit: no addition signal, or fewer than three points in
-// all (20000); addition signals and volumes of different counts, or a
-// standard concentration that is zero or not finite (a message with the
-// reason, 30000); no blank, all added volumes equal, or a sample volume of
-// zero, each of which makes the columns of the design dependent (20004).
-// After the fit: a sensitivity p3 that counts as zero at 15 digits (20002).
+// Refused before the fit: no addition signal, fewer than three points in
+// all, addition signals and volumes of different counts, or a standard
+// concentration that is 0 or not finite (each a message with the reason,
+// 30000); no blank, all added fractions vadd_i / V_i equal at 15 digits, or
+// a sample volume of 0, each of which makes the columns of the design
+// dependent (20004). After the fit: no sensitivity, p3 adding nothing to the
+// fitted signal at 15 digits (RefuseNoSensitivity: 20002 with "lin").
 // Debug lines with CalibrationFlags::kTraceLATIn; test-output record "LAT".
 void LATIn(const COneBasedNumericArray<double>& vadd, double vsmpl, const TQuantileTable& table,
            const COneBasedNumericArray<double>& yblank, const COneBasedNumericArray<double>& yadd, double vbase,

@@ -20,6 +20,16 @@ bool AllFinite(const Array& values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+bool EqualAtTheirOwnScale(double a, double b) {
+    const double largest = std::max(std::fabs(a), std::fabs(b));
+    if (!std::isfinite(largest)) return a == b;
+    if (largest == 0) return true;
+    // A power of two changes no digit of the ratio; the larger value then
+    // lies in [1, 2), far above the zero rule of the number text.
+    const int exponent = std::ilogb(largest);
+    return AreEqual(std::scalbn(a, -exponent), std::scalbn(b, -exponent), 15) != 0;
+}
+
 namespace {
 
 Array Powers(const Array& u, int n) {
@@ -187,6 +197,9 @@ void getfit(const Array& x, const Array& y, const Array& w, int model, int flags
     // x near the ends of the double range can put a parameter (or a power of
     // the scale) beyond it: such a fit cannot be reported.
     if (!AllFinite(p)) throw CTrelException(CalibrationMessage::kSolveFailed);
+    // Equal signals leave a slope of rounding noise whose size depends on the
+    // units; whatever divides by it later would report a meaningless x.
+    if (FitIsFlat(model, *yhat)) RaiseCalibrationError(messages, CalibrationMessage::kZeroSlope, {ModelName(model)});
     fit = p;
 
     const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceGetfit);
@@ -272,23 +285,46 @@ void CalCrvCal(const Array& xcal, const Array& ycal, int model, bool weighted, i
                                           DefinedDoubleText(R2)));
 }
 
-double GetSlope(int model, const Array& fit, double x) {
+bool FitIsFlat(int model, const Array& yhat) {
+    double lowest = yhat.Min();
+    double highest = yhat.Max();
+    const bool throughOrigin = model == CalibrationModel::kZeroLin || model == CalibrationModel::kZeroQuadr ||
+                               model == CalibrationModel::kZeroNlin;
+    if (throughOrigin) {
+        lowest = std::min(lowest, 0.0);
+        highest = std::max(highest, 0.0);
+    }
+    return EqualAtTheirOwnScale(lowest, highest);
+}
+
+SlopeTerms GetSlopeTerms(int model, const Array& fit, double x) {
     switch (model) {
         case CalibrationModel::kZeroLin:
-            return fit[1];
+            return {fit[1], 0};
         case CalibrationModel::kLin:
-            return fit[2];
+            return {fit[2], 0};
         case CalibrationModel::kZeroQuadr:
-            return fit[1] + 2 * fit[2] * x;
+            return {fit[1], 2 * fit[2] * x};
         case CalibrationModel::kQuadr:
-            return fit[2] + 2 * fit[3] * x;
+            return {fit[2], 2 * fit[3] * x};
         case CalibrationModel::kZeroNlin:
-            return fit[1] + 4 * fit[2] * (x * x * x);
+            return {fit[1], 4 * fit[2] * (x * x * x)};
         case CalibrationModel::kNlin:
-            return fit[2] + 4 * fit[3] * (x * x * x);
+            return {fit[2], 4 * fit[3] * (x * x * x)};
         default:
-            return 0;
+            return {0, 0};
     }
+}
+
+double GetSlope(int model, const Array& fit, double x) {
+    const SlopeTerms terms = GetSlopeTerms(model, fit, x);
+    return terms.linear + terms.curvature;
+}
+
+bool SlopeCountsAsZero(int model, const Array& fit, double x) {
+    const SlopeTerms terms = GetSlopeTerms(model, fit, x);
+    if (terms.linear + terms.curvature == 0) return true;
+    return terms.linear != 0 && terms.curvature != 0 && EqualAtTheirOwnScale(terms.linear, -terms.curvature);
 }
 
 std::unique_ptr<Array> GetXGradient(int model, const Array& fit, double x) {

@@ -52,6 +52,13 @@ int ModelParameterCount(int model);
 // Whether no value is NaN or infinite (true for none).
 bool AllFinite(const COneBasedNumericArray<double>& values);
 
+// Whether a and b agree at 15 significant digits relative to the larger of
+// their magnitudes (both scaled by one power of two first). Unlike AreEqual
+// at 15 digits, two values below 1e-14 are not equal merely for being small:
+// the answer does not depend on the unit the values are given in. Values
+// that are not finite agree only when identical.
+bool EqualAtTheirOwnScale(double a, double b);
+
 // The weight of one signal: 1 unweighted; weighted 1/y^2, with |y| raised to
 // the floor 1.5e-8 when it is smaller (at 15 digits).
 double RelativeWeight(bool weighted, double y);
@@ -78,10 +85,12 @@ DefinedDouble CoefficientOfDetermination(const COneBasedNumericArray<double>& y,
 //        undefined when all y or all x are equal (15 digits), or when it
 //        is not finite.
 // Errors (recorded, then thrown as CTrelException): 20000 fewer distinct x
-// (exact) than parameters; 20001 model 7 or a code outside 1..6; 20004 from
-// the solvers, and (not recorded, like theirs) for parameters beyond the
-// double range or an inverse of X'WX with a diagonal element that is not
-// positive (a numerically singular normal matrix). x, y and w of different counts: std::invalid_argument.
+// (exact) than parameters; 20001 model 7 or a code outside 1..6; 20002 with
+// the model's name for a flat calibration (FitIsFlat); 20004 from the
+// solvers, and (not recorded, like theirs) for parameters beyond the double
+// range or an inverse of X'WX with a diagonal element that is not positive
+// (a numerically singular normal matrix). x, y and w of different counts:
+// std::invalid_argument.
 // Debug lines with CalibrationFlags::kTraceGetfit; test-output record
 // "getfit".
 void getfit(const COneBasedNumericArray<double>& x, const COneBasedNumericArray<double>& y,
@@ -96,9 +105,32 @@ void CalCrvCal(const COneBasedNumericArray<double>& xcal, const COneBasedNumeric
                double& varc, std::unique_ptr<COneBasedNumericMatrix<double>>& cov, DefinedDouble& R2,
                MessageList& messages, DebugList& debug);
 
-// y'(x) of models 1..6 (0 for any other code; the inversion refuses those
-// before the slope is asked for).
+// Whether a fit has no sensitivity: its fitted values at the calibration's
+// own x (yhat), together with the value 0 at x = 0 for the models through
+// the origin (1, 3, 5), all agree at 15 digits relative to the fitted signal
+// (EqualAtTheirOwnScale of the smallest and the largest). With at least k
+// distinct x a function of these forms that is equal at all those points is
+// constant. Judged on the fitted signal, never on a bare coefficient, so that
+// neither the unit of x nor that of the signals matters.
+bool FitIsFlat(int model, const COneBasedNumericArray<double>& yhat);
+
+// The two terms of y'(x): the linear coefficient and the curvature term
+// (2 p x or 4 p x^3 of the highest power; 0 for the straight lines).
+struct SlopeTerms {
+    double linear;
+    double curvature;
+};
+SlopeTerms GetSlopeTerms(int model, const COneBasedNumericArray<double>& fit, double x);
+
+// y'(x) of models 1..6, the sum of its two terms (0 for any other code; the
+// inversion refuses those before the slope is asked for).
 double GetSlope(int model, const COneBasedNumericArray<double>& fit, double x);
+
+// Whether the slope at x counts as zero where it is divided by: exactly 0,
+// or, for the curved models, lost in the rounding of its own two terms (both
+// non-zero and equal and opposite at 15 digits, EqualAtTheirOwnScale). Both
+// tests are the same in any unit of x and of the signals.
+bool SlopeCountsAsZero(int model, const COneBasedNumericArray<double>& fit, double x);
 
 // g_j = b_j(x) / y'(x), the basis functions over the slope (the gradient of
 // the inverted function up to its sign); empty for a code outside 1..6.

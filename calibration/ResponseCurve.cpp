@@ -58,9 +58,9 @@ void RefuseUnboundedFunction(const Array& Fung) {
             throw std::domain_error("The relative calibration function lies beyond the range of doubles.");
 }
 
-void RefuseMissingSampleReadings(const Array& Ismpl, int nsmpl, MessageList& messages) {
+void RefuseMissingSampleReadings(const Array& Ismpl, int nsmpl) {
     if (RemainingCount(Ismpl.Count(), nsmpl) == 0)
-        RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+        throw std::invalid_argument("Response curve: no sample reading follows the start readings of the sample.");
 }
 
 double NormcalOf(const Array& Ical, int ncal) {
@@ -168,7 +168,7 @@ double InversionStart(int model, const Array& fit, const Array& x) {
         default:
             return x[1];
     }
-    return IsGreaterOrEqual(highest, 0, 15) != 0 ? x[1] : x[x.Count()];
+    return highest >= 0 ? x[1] : x[x.Count()];
 }
 
 void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int lencal, const Array& Ismpl, int nsmpl,
@@ -183,7 +183,7 @@ void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int le
                                        IntegerText(nsmpl), DoubleText(normcal), ArrayText(fit), DoubleText(varc),
                                        MatrixText(cov), ModelName(model), BoolText(weighted), DoubleText(start)));
 
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const Array sampleStart = StartReadings(Ismpl, nsmpl);
     const double S = sampleStart.Mean();
     RefuseZeroLevel(S, kZeroSampleStart);
@@ -215,7 +215,10 @@ void ResCrvSmpl(const Array& Ical, int ncal, const TQuantileTable& table, int le
         double Y = propagated.variance;
         if (Y != 0) Y = GetTQuantile(propagated.dof, table) * Y;
         const double vU = GroupVariance(U);
-        if (AreEqual(vU, 0, 15) != 0) {
+        // Readings without spread: judged on the readings at their own level,
+        // not on the variance against 0, which lies in the squared signal unit
+        // (1e-4 in one unit is 1e-16 in a unit a million times larger).
+        if (EqualAtTheirOwnScale(U.Min(), U.Max())) {
             const double spread = std::sqrt(Y);
             const double evenFactor = ns % 2 == 0 ? std::sqrt(static_cast<double>(ns - 1) / ns) : 1.0;
             const double middle = (ns - 1) / 2.0;
@@ -302,7 +305,7 @@ void ResponseCurveIn(const Array& Ical, const Array& Ismpl, const TQuantileTable
     const bool trace = CalibrationFlags::IsSet(flags, CalibrationFlags::kTraceResponseCurveIn);
 
     // Without a sample reading there is nothing to calibrate for.
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const double normcal = NormcalOf(Ical, ncal);
     const double S = StartReadings(Ismpl, nsmpl).Mean();
     RefuseZeroLevel(S, kZeroSampleStart);
@@ -386,7 +389,7 @@ void ResponseCurveSmplIn(const Array& xcal, const Array& Ical, const TQuantileTa
                                        ArrayText(Ismpl), IntegerText(nsmpl), IntegerText(lencal), ArrayText(fit),
                                        DoubleText(varc), MatrixText(cov), ModelName(model), BoolText(weighted)));
 
-    RefuseMissingSampleReadings(Ismpl, nsmpl, messages);
+    RefuseMissingSampleReadings(Ismpl, nsmpl);
     const double start = InversionStart(model, fit, xcal);
     ResCrvSmpl(Ical, ncal, table, lencal, Ismpl, nsmpl, normcal, fit, varc, cov, model, weighted, start, flags, res,
                Std, warningText, messages, debug);

@@ -45,8 +45,9 @@ ScaledMeanVariance PropagateScaledMeanVariance(const COneBasedNumericArray<doubl
 // CalCrvSmpl on the stored fit of lencal points. Std = t sqrt(stdm + stdc)
 // when a term is positive and t is defined, else undefined. Without
 // replicates in any group: warning 10008 and the text "Sample or calibration
-// variance not available, neglected. ". No sample reading: 20000. A fitted
-// slope of zero (15 digits) at the result: 20002 with the model's name.
+// variance not available, neglected. ". No sample reading after the start
+// readings: std::invalid_argument (30000). A slope at the result that counts
+// as zero (SlopeCountsAsZero): 20002 with the model's name.
 // A start level S or normcal that is 0 or not finite cannot
 // scale anything: std::domain_error.
 // Debug line with CalibrationFlags::kTraceResCrvSmpl; test-output record
@@ -88,7 +89,10 @@ void ResponseCurveSmplIn(const COneBasedNumericArray<double>& xcal, const COneBa
                          MessageList& messages, DebugList& debug);
 
 // The start value of the inversion: for the curved models (3 to 6) the sign
-// of the highest power's coefficient (15 digits) picks the first x (>= 0) or
-// the last; every other model starts at the first x.
+// of the highest power's coefficient picks the first x (>= 0) or the last;
+// every other model starts at the first x. The sign is taken exactly: the
+// coefficient carries the units of the signals over x^2 or x^4, so its size
+// says nothing, and a negative curvature of 1e-18 in one unit is the same
+// curve as one of -1 in another.
 double InversionStart(int model, const COneBasedNumericArray<double>& fit, const COneBasedNumericArray<double>& x);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "calibration/CalibrationFrame.h"
 #include "calibration/FitText.h"
@@ -38,14 +39,14 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
     const int nm = ym.Count();
     // Without a sample signal there is nothing to invert: refused instead of
     // reporting the concentration of the signal 0.
-    if (nm == 0) RaiseCalibrationError(messages, CalibrationMessage::kNoSampleSignal);
+    if (nm == 0) throw std::invalid_argument("The sample step has no sample signal to invert.");
     const double ybar = ym.Total() / nm;
 
     getx(model, ybar, fit, start, flags, messages, x);
 
-    const double slope = GetSlope(model, fit, x);
     // Both variance terms divide by the slope (the gradient and stdm).
-    RefuseZeroSlope(messages, model, slope);
+    RefuseZeroSlope(messages, model, fit, x);
+    const double slope = GetSlope(model, fit, x);
     const std::unique_ptr<Array> g = GetXGradient(model, fit, x);
     const int k = ModelParameterCount(model);
     // ncal comes from the caller: wide enough that ncal - k cannot overflow.
@@ -104,7 +105,7 @@ void CalCrvSmpl(int ncal, const Array& ym, const TQuantileTable& table, const Ar
         AddMessage(messages, trel::kMessageWarning, CalibrationMessage::kNoVariance);
     }
 
-    // A zero slope makes the variances infinite, and a stored covariance that
+    // A tiny slope can make the variances overflow, and a stored covariance that
     // is not positive definite can make the calibration term negative: no
     // half-width can be given.
     if (t.defined != 0 && !(std::isfinite(stdm) && std::isfinite(stdc) && stdm >= 0 && stdc >= 0 &&

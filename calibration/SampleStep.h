@@ -28,13 +28,15 @@
 // Welch-Satterthwaite value) when the sample variance is measured, and at
 // 4 / (1 + 1/(ncal - k)) (the value for any stdm = stdc) when it is taken
 // from the calibration, so that the half-width is 0. Variances or
-// degrees of freedom that come out non-finite (a zero slope), and variances
-// that come out negative (a stored covariance that is not positive
-// definite), leave t undefined with warning 10002.
-// Errors (recorded, then thrown as CTrelException): 20000 without any sample
-// signal, before the inversion; 20002 with the model's name when the slope at
-// x counts as zero at 15 digits (both variance terms divide by it). Errors of
-// getx pass through; an available varc without a covariance throws
+// degrees of freedom that come out non-finite (a slope so small against the
+// signals that they overflow), and variances that come out negative (a
+// stored covariance that is not positive definite), leave t undefined with
+// warning 10002.
+// Errors: without any sample signal, before the inversion, a
+// std::invalid_argument with its reason (a refusal, 30000); 20002 with the
+// model's name (recorded, then thrown as CTrelException) when the slope at x
+// counts as zero (SlopeCountsAsZero: both variance terms divide by it).
+// Errors of getx pass through; an available varc without a covariance throws
 // the containers' "invalid pointer" text.
 // Debug line with CalibrationFlags::kTraceCalCrvSmpl; test-output record
 // "CalCrvSmpl".

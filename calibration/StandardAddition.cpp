@@ -34,18 +34,14 @@ void StandardAdditionIn(const Array& ymeas, double cadd, const Array& vadd, doub
     // The element-wise operations below change nothing on a count mismatch,
     // and LAPACK cannot fit two parameters to one point: refuse such input
     // before any solve.
-    if (ymeas.Count() == 0) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
+    if (ymeas.Count() < 2)
+        throw std::invalid_argument(CountRefusal("Standard addition needs at least two signals", ymeas.Count()));
     if (ymeas.Count() != n)
         throw std::invalid_argument("Standard addition: the signals and the added volumes differ in number.");
-    if (n < 2) RaiseCalibrationError(messages, CalibrationMessage::kTooFewDistinctX);
-    if (!std::isfinite(cadd) || AreEqual(cadd, 0, 15) != 0)
+    // Concentrations come in any unit: only 0 itself is no concentration.
+    if (!std::isfinite(cadd) || cadd == 0)
         throw std::invalid_argument(
             "Standard addition: the concentration of the standard must be a finite number other than zero.");
-    // Equal additions make the two columns proportional, a zero sample volume
-    // makes the second one vanish; the factorization may still pass with a
-    // tiny diagonal, so the design is refused as a failed solve here.
-    if (AllTolerantlyEqual(vadd) || AreEqual(vsmpl, 0, 15) != 0)
-        throw CTrelException(CalibrationMessage::kSolveFailed);
 
     // Columns vadd / V and vsmpl / V (the reciprocal of V / vsmpl), built as
     // rows and transposed.
@@ -56,6 +52,12 @@ void StandardAdditionIn(const Array& ymeas, double cadd, const Array& vadd, doub
     Array sample(V);
     sample.DivideValue(vsmpl);
     sample.Reciprocal();
+    // The two columns add up to 1, so equal added fractions make them
+    // proportional, and no sample volume makes the second one vanish; the
+    // factorization may still pass with a tiny diagonal, so the design is
+    // refused as a failed solve here. The fractions do not depend on the
+    // unit of the volumes.
+    if (AllTolerantlyEqual(added) || vsmpl == 0) throw CTrelException(CalibrationMessage::kSolveFailed);
     Matrix D;
     D.AppendTo(added);
     D.AppendTo(sample);
@@ -87,9 +89,8 @@ void StandardAdditionIn(const Array& ymeas, double cadd, const Array& vadd, doub
     else
         R2 = CoefficientOfDetermination(ymeas, *ycalc);
 
-    // The sensitivity p1 divides the result: a slope that counts as zero
-    // would give a huge concentration.
-    if (AreEqual(p[1], 0, 15) != 0) RaiseCalibrationError(messages, CalibrationMessage::kNoConvergence);
+    // The sensitivity p1 divides the result.
+    RefuseNoSensitivity(p[1], added, *ycalc, 1, messages);
     const double result = cadd * p[2] / p[1];
 
     if (trace) AddDebugLine(debug, WideText(u"R2==") + DefinedDoubleText(R2));

@@ -17,11 +17,12 @@
 // y V / vsmpl as a straight line in the added concentration cadd vadd / vsmpl.
 // A negative res is warning 10003. The warning text collects "No variance
 // available." and "Calculated concentration below zero.".
-// Refused before the fit: no signal, or fewer than two (20000); signals and
-// volumes of different counts, or a concentration of the standard that is
-// zero or not finite (a message with the reason, 30000); all added volumes
-// equal, or a sample volume of zero (dependent columns: 20004). After the
-// fit: a slope p1 that counts as zero at 15 digits (20002).
+// Refused before the fit: fewer than two signals, signals and volumes of
+// different counts, or a concentration of the standard that is 0 or not
+// finite (each a message with the reason, 30000); all added fractions
+// vadd_i / V_i equal at 15 digits, or a sample volume of 0 (dependent
+// columns: 20004). After the fit: no sensitivity, p1 adding nothing to the
+// fitted signal at 15 digits (RefuseNoSensitivity: 20002 with "lin").
 // Debug lines with CalibrationFlags::kTraceStandardAdditionIn; test-output
 // record "StandardAddition".
 void StandardAdditionIn(const COneBasedNumericArray<double>& ymeas, double cadd,

@@ -58,6 +58,12 @@ SmplPtr Smpl(const Values& ym, const Values& fit, double varc, const double* con
 
 class CurveExports : public method_test::CleanSettings {};
 
+Values Scaled(const Values& values, double unit) {
+    Values out(values);
+    for (double& v : out) v *= unit;
+    return out;
+}
+
 const Values kX{0.5, 1, 1, 2, 3, 4, 5, 6};
 const Values kY{1.41, 2.52, 2.47, 4.81, 7.30, 9.96, 12.85, 15.70};
 
@@ -267,10 +273,14 @@ TEST_F(CurveExports, AnErrorAbortsWithItsNumberTwice) {
     EXPECT_EQ(MessagesOf(solver.get()), (std::vector<Msg>{{1, "20004"}}));
 }
 
-// No sample signal: refused with 20000 (recorded by the body and by the
-// export) before any fit, so even a calibration that the fit would refuse
-// with another number, and the fit's own debug line (bit 15), never appear.
+// No sample signal: refused (one 30000 with the reason) before any fit, so
+// even a calibration that the fit would refuse with another number, and the
+// fit's own debug line (bit 15), never appear.
 TEST_F(CurveExports, NoSampleSignalIsRefusedBeforeAnyFit) {
+    calibration_test::TempDir dir;
+    const std::string catalogue = dir.File("messages.txt");
+    WriteCatalogue(catalogue, "30000;Failure: $PARAM1\r\n");
+    ASSERT_EQ(InitMessages(calibration_test::Wide(catalogue).c_str()), 1);
     const double ignored = 5.0;
     struct Case {
         const char* what;
@@ -283,13 +293,15 @@ TEST_F(CurveExports, NoSampleSignalIsRefusedBeforeAnyFit) {
         {"curved", kX, kY, 6, nullptr},
         {"interpolation over equal x (else 20003)", {2, 2, 2}, {1, 2, 3}, 7, nullptr},
         {"too few distinct x (else 20000 of the fit)", {1, 1, 1}, {1, 2, 3}, 2, nullptr},
+        {"equal signals (else 20002 of the fit)", {1, 2, 3}, {4, 4, 4}, 2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CurvePtr r(CalibrationCurve(c.ym, 0, c.x.data(), static_cast<int>(c.x.size()), c.y.data(),
                                           static_cast<int>(c.y.size()), c.model, 0, 1 << 15));
         EXPECT_EQ(r->HasAborted(), 1);
-        EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{1, "20000"}, {1, "20000"}}));
+        EXPECT_EQ(MessagesOf(r.get()),
+                  (std::vector<Msg>{{1, "Failure: CalibrationCurve: there is no sample signal."}}));
         EXPECT_TRUE(DebugOf(r.get()).empty());
         EXPECT_EQ(r->GetFung(), nullptr);
         EXPECT_EQ(r->GetStd()->defined, 0);
@@ -297,16 +309,24 @@ TEST_F(CurveExports, NoSampleSignalIsRefusedBeforeAnyFit) {
     const double row1[] = {1, 0};
     const double row2[] = {0, 1};
     const double* cov[] = {row1, row2};
-    const SmplPtr smpl = Smpl({}, {1, 2}, 0.1, cov, 2, 2, 5, 2);
-    EXPECT_EQ(smpl->HasAborted(), 1);
-    EXPECT_EQ(MessagesOf(smpl.get()), (std::vector<Msg>{{1, "20000"}, {1, "20000"}}));
-    EXPECT_EQ(smpl->GetStd()->defined, 0);
+    for (int model : {2, 7}) {
+        SCOPED_TRACE(model);
+        const SmplPtr smpl = Smpl({}, {1, 2}, 0.1, cov, 2, 2, 5, model);
+        EXPECT_EQ(smpl->HasAborted(), 1);
+        EXPECT_EQ(MessagesOf(smpl.get()),
+                  (std::vector<Msg>{{1, "Failure: CalibrationCurveSmpl: there is no sample signal."}}));
+        EXPECT_EQ(smpl->GetStd()->defined, 0);
+    }
 }
 
-// A slope that counts as zero at 15 digits (magnitude below 1e-14) would be
-// divided by: refused with 20002 naming the model, instead of a result of
-// order 1e16. The boundary itself (1e-14) still gives a result.
-TEST_F(CurveExports, ASlopeThatCountsAsZeroIsRefused) {
+// A calibration without sensitivity is refused with 20002 naming the model,
+// by the fit, whatever the unit of the signals and of x: equal signals (a
+// line with an intercept, a curve with a constant term), zero signals through
+// the origin, a flat interpolation window. Before, equal signals left a slope
+// of rounding noise whose refusal hung on its size (below 1e-14), so that the
+// same flat data in other units gave a concentration of order 1e16, and a
+// sound calibration in amperes over ng/L was refused.
+TEST_F(CurveExports, ACalibrationWithoutSensitivityIsRefusedInEveryUnit) {
     calibration_test::TempDir dir;
     const std::string catalogue = dir.File("messages.txt");
     WriteCatalogue(catalogue, "20002;No result for model $PARAM1\r\n");
@@ -318,32 +338,74 @@ TEST_F(CurveExports, ASlopeThatCountsAsZeroIsRefused) {
         const char* name;
     } whole[] = {
         {"equal signals, straight line", {0.7, 0.71}, {1, 2, 3, 4, 5}, {0.7, 0.7, 0.7, 0.7, 0.7}, 2, "\"lin\""},
+        {"signals equal at 15 digits", {0.7, 0.71}, {1, 2, 3}, {0.7, 0.7 * (1 + 3e-16), 0.7}, 2, "\"lin\""},
+        {"equal signals, quadratic", {0.7, 0.71}, {1, 2, 3, 4}, {0.7, 0.7, 0.7, 0.7}, 4, "\"quadr\""},
+        {"equal signals, fourth power", {0.7, 0.71}, {1, 2, 3, 4}, {0.7, 0.7, 0.7, 0.7}, 6, "\"nlin\""},
         {"zero signals through the origin", {0.0, 0.1}, {1, 2, 3}, {0, 0, 0}, 1, "\"0lin\""},
+        {"zero signals, quadratic through the origin", {0.1}, {1, 2, 3}, {0, 0, 0}, 3, "\"0quadr\""},
+        {"zero signals, fourth power through the origin", {0.1}, {1, 2, 3}, {0, 0, 0}, 5, "\"0nlin\""},
         {"equal signals in the interpolation window", {0.7}, {1, 2, 3}, {0.7, 0.7, 0.7}, 7, "\"lin\""},
     };
     for (const WholeCase& c : whole) {
-        SCOPED_TRACE(c.what);
-        const CurvePtr r = Curve(c.ym, c.x, c.y, c.model, 0);
-        EXPECT_EQ(r->HasAborted(), 1);
-        EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{1, std::string("No result for model ") + c.name},
-                                                         {1, "No result for model $PARAM1"}}));
-        EXPECT_EQ(r->GetStd()->defined, 0);
+        for (double signalUnit : {1e-6, 1.0, 1e6}) {
+            for (double xUnit : {1e-9, 1.0, 1e9}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", signals x " << signalUnit << ", x x " << xUnit);
+                const Values ym = Scaled(c.ym, signalUnit);
+                const Values x = Scaled(c.x, xUnit);
+                const Values y = Scaled(c.y, signalUnit);
+                const std::vector<Msg> refused{{1, std::string("No result for model ") + c.name},
+                                               {1, "No result for model $PARAM1"}};
+                for (int weighted : {0, 1}) {
+                    const CurvePtr r = Curve(ym, x, y, c.model, weighted);
+                    EXPECT_EQ(r->HasAborted(), 1);
+                    EXPECT_EQ(MessagesOf(r.get()), refused);
+                    EXPECT_EQ(r->GetStd()->defined, 0);
+                    if (c.model == 7) continue;
+                    // The calibration step alone refuses the same: no slope of
+                    // rounding noise is stored for a later sample step.
+                    const CalPtr cal = Cal(x, y, c.model, weighted);
+                    EXPECT_EQ(cal->HasAborted(), 1);
+                    EXPECT_EQ(MessagesOf(cal.get()), refused);
+                    EXPECT_EQ(cal->GetFit(), nullptr);
+                }
+            }
+        }
     }
+    // Through the origin, equal signals are a rising line, not a flat one.
+    for (int model : {1, 3, 5}) {
+        SCOPED_TRACE(model);
+        const CurvePtr r = Curve({0.7}, {1, 2, 3, 4}, {0.7, 0.7, 0.7, 0.7}, model, 0);
+        EXPECT_EQ(r->HasAborted(), 0);
+        EXPECT_GT(r->GetRes(), 0);
+    }
+}
+
+// Where only a stored fit is given, a straight line's slope counts as zero
+// only when it is zero in every unit: exactly 0. A small slope is a slope
+// (its x unit may be small). The curved models: SampleStep tests.
+TEST_F(CurveExports, AStoredSlopeCountsAsZeroOnlyWhenItIsZeroInEveryUnit) {
+    calibration_test::TempDir dir;
+    const std::string catalogue = dir.File("messages.txt");
+    WriteCatalogue(catalogue, "20002;No result for model $PARAM1\r\n");
+    ASSERT_EQ(InitMessages(calibration_test::Wide(catalogue).c_str()), 1);
     struct StoredCase {
-        Values fit;
+        Values ym, fit;
         int model;
-        bool refused;
+        const char* name;  // null: a result
     } stored[] = {
-        {{1, 5e-17}, 2, true},  {{1, -9.9e-15}, 2, true}, {{1, 1e-14}, 2, false},
-        {{0.0}, 1, true},       {{2e-14}, 1, false},
+        {{2.0}, {1, 0.0}, 2, "\"lin\""},
+        {{2.0}, {0.0}, 1, "\"0lin\""},
+        {{2.0}, {1, 5e-17}, 2, nullptr},
+        {{2.0}, {1, -9.9e-15}, 2, nullptr},
+        {{2.0}, {2e-300}, 1, nullptr},
     };
     for (const StoredCase& c : stored) {
         SCOPED_TRACE(::testing::Message() << "model " << c.model << " fit " << c.fit.back());
-        const SmplPtr r = Smpl({2.0}, c.fit, -1, nullptr, 0, 0, 5, c.model);
-        EXPECT_EQ(r->HasAborted(), c.refused ? 1 : 0);
-        if (c.refused) {
-            EXPECT_EQ(MessagesOf(r.get())[0].text,
-                      std::string("No result for model ") + (c.model == 1 ? "\"0lin\"" : "\"lin\""));
+        const SmplPtr r = Smpl(c.ym, c.fit, -1, nullptr, 0, 0, 5, c.model);
+        EXPECT_EQ(r->HasAborted(), c.name != nullptr ? 1 : 0);
+        if (c.name != nullptr) {
+            EXPECT_EQ(MessagesOf(r.get()), (std::vector<Msg>{{1, std::string("No result for model ") + c.name},
+                                                             {1, "No result for model $PARAM1"}}));
         } else {
             EXPECT_TRUE(std::isfinite(r->GetRes()));
         }

@@ -85,7 +85,7 @@ SmplPtr Smpl(const Curve& c, double eval, double vstd, const DefinedDouble* vstd
                                          vstd, vstdvar, cstd, lencal, c.model, weighted, flags));
 }
 
-class DilutionTitrationExports : public method_test::CleanSettings {};
+class DilutionTitrationExports : public method_test::MethodExports {};
 
 // The results of DTAux for one curve.
 struct Aux {
@@ -232,27 +232,31 @@ TEST(DTAux, NoMoreReadingsThanParametersGiveNoVariance) {
 struct AuxError {
     const char* name;
     Curve curve;
-    std::vector<Recorded> messages;  // empty for an error that is not numbered
+    const char* refusal;             // the reason of a refusal (30000 at the export), or null
+    std::vector<Recorded> messages;  // the numbered error recorded otherwise
 };
 
 TEST(DTAux, RefusesCurvesItCannotEvaluate) {
+    Curve unknownModel = kLineStandard;
+    unknownModel.model = 0;
     const AuxError cases[] = {
-        {"no signal", {{}, {}, 10, 0, 2}, {{1, 20000, {}}}},
-        {"nothing at or below the start level", {{10, 9.9, 9.95}, {0, 1, 2}, 10, 0.5, 2}, {{1, 20000, {}}}},
-        {"one point", {{10}, {0}, 10, 0, 2}, {{1, 20000, {}}}},
-        {"unknown model", kLineStandard, {}},
+        {"no signal", {{}, {}, 10, 0, 2}, "Dilution titration: the titration curve has no signal.", {}},
+        {"nothing at or below the start level", {{10, 9.9, 9.95}, {0, 1, 2}, 10, 0.5, 2},
+         "Dilution titration: no titration reading lies at or below the start level.", {}},
+        // One volume for two parameters: the fit's own 20000.
+        {"one point", {{10}, {0}, 10, 0, 2}, nullptr, {{1, 20000, {}}}},
+        {"unknown model", unknownModel, nullptr, {{1, 20001, {""}}}},
+        {"flat curve", {{10, 10, 10, 10}, {0, 1, 2, 3}, 10, 0, 2}, nullptr, {{1, 20002, {"\"lin\""}}}},
     };
     for (const AuxError& c : cases) {
         SCOPED_TRACE(c.name);
         BodyCall call;
-        Curve curve = c.curve;
-        if (std::string(c.name) == "unknown model") curve.model = 0;
-        const int thrown = fit_test::ThrownNumber([&] { RunAux(call, curve, 0.5); });
-        if (c.messages.empty()) {
-            EXPECT_EQ(thrown, 20001);
-            EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20001, {""}}}));
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(fit_test::ThrownText([&] { RunAux(call, c.curve, 0.5); }),
+                      std::string("std::exception: ") + c.refusal);
+            EXPECT_TRUE(call.Messages().empty());
         } else {
-            EXPECT_EQ(thrown, 20000);
+            EXPECT_EQ(fit_test::ThrownNumber([&] { RunAux(call, c.curve, 0.5); }), c.messages[0].code);
             EXPECT_EQ(call.Messages(), c.messages);
         }
     }
@@ -478,14 +482,18 @@ struct ExportError {
 };
 
 TEST_F(DilutionTitrationExports, ErrorsAbortTheCalculation) {
+    CatalogueWithReasons();
     const Curve empty{{}, {}, 10, 0, 2};
     const Curve allAbove{{10, 9.9, 9.95}, {0, 1, 2}, 10, 0.5, 2};
     // eval 1 is reached at the first volume: vbath 0.
     const Curve atStart{{8, 6, 4}, {0, 1, 2}, 9, 0, 2};
+    const Msg noSample{1, "Failure: Dilution titration: the sample curve has no signal."};
+    const Msg noSignal{1, "Failure: Dilution titration: the titration curve has no signal."};
+    const Msg nothingBelow{1, "Failure: Dilution titration: no titration reading lies at or below the start level."};
     const ExportError cases[] = {
-        {"no sample signal", kLineStandard, empty, {{1, "20000"}, {1, "20000"}}},
-        {"no standard signal", empty, kLineSample, {{1, "20000"}, {1, "20000"}}},
-        {"empty selection", allAbove, kLineSample, {{1, "20000"}, {1, "20000"}}},
+        {"no sample signal", kLineStandard, empty, {noSample}},
+        {"no standard signal", empty, kLineSample, {noSignal}},
+        {"empty selection", allAbove, kLineSample, {nothingBelow}},
         {"unknown sample model", kLineStandard, {kLineSample.q, kLineSample.vadd, 10, 0, 8},
          {{0, "10005"}, {1, "20001"}, {1, "20001"}}},
     };
@@ -504,18 +512,20 @@ TEST_F(DilutionTitrationExports, ErrorsAbortTheCalculation) {
     EXPECT_EQ(r->HasAborted(), 1);
     const std::vector<Msg> messages = MessagesOf(r.get());
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), (Msg{1, "30000"}));
+    EXPECT_EQ(messages.back().type, 1);
+    EXPECT_EQ(messages.back().text.rfind("Failure: The sample titration reaches the evaluation level", 0), 0u);
 
     // A slope of -1e301 over an initial signal of 1e-300: Fung is infinite.
     const CalPtr unbounded = Cal({{1e-300, -1e300, -2e300}, {0, 1, 2}, 10, 0, 2}, 0.5, 3);
     EXPECT_EQ(unbounded->HasAborted(), 1);
     const std::vector<Msg> unboundedMessages = MessagesOf(unbounded.get());
     ASSERT_FALSE(unboundedMessages.empty());
-    EXPECT_EQ(unboundedMessages.back(), (Msg{1, "30000"}));
+    EXPECT_EQ(unboundedMessages.back(),
+              (Msg{1, "Failure: The relative titration function lies beyond the range of doubles."}));
 
     const CalPtr cal = Cal(allAbove, 0.5, 3);
     EXPECT_EQ(cal->HasAborted(), 1);
-    EXPECT_EQ(MessagesOf(cal.get()), (std::vector<Msg>{{1, "20000"}, {1, "20000"}}));
+    EXPECT_EQ(MessagesOf(cal.get()), (std::vector<Msg>{nothingBelow}));
     EXPECT_EQ(cal->GetFung(), nullptr);
 }
 

@@ -285,7 +285,7 @@ TEST_F(InternalStandardExport, RefusesUnpairedSignalsAndMissingSamples) {
     const std::string samplePairs =
         "Failure: Internal standard: the sample signals and their reference signals differ in number.";
     const std::string reference = "Failure: Internal standard: the reference concentration of the sample must be finite.";
-    const std::vector<Msg> noSample{{1, "20000"}, {1, "20000"}};
+    const std::vector<Msg> noSample{{1, "Failure: Internal standard: there is no sample signal."}};
     Standards shortRef = kStandards;
     shortRef.Iref.pop_back();
     Standards shortConc = kStandards;

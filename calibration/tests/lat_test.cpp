@@ -191,22 +191,32 @@ TEST_F(LATExport, RefusesInputItCannotFit) {
         double cstd;
         std::vector<Msg> messages;
     };
+    const std::string noAddition = "Failure: LAT: there is no addition signal.";
+    const std::string twoPoints =
+        "Failure: LAT needs at least three signals, blank and addition signals together; 2 were given.";
+    const std::vector<Msg> noSensitivity{{1, "No result for model \"lin\""}, {1, "No result for model $PARAM1"}};
     const Values y{3.0, 5.3, 7.7, 9.6};
     const Values v{0, 0.5, 1, 1.5};
     const Case cases[] = {
-        {"no addition signal", {1, 1, 1}, {}, {}, 10, 10, 100, {{1, "20000"}, {1, "20000"}}},
-        {"no addition signal, volumes given", {1, 1, 1}, {}, {0, 1}, 10, 10, 100, {{1, "20000"}, {1, "20000"}}},
-        {"two points", {1}, {5}, {0}, 10, 10, 100, {{1, "20000"}, {1, "20000"}}},
-        {"no points", {}, {}, {}, 10, 10, 100, {{1, "20000"}, {1, "20000"}}},
+        {"no addition signal", {1, 1, 1}, {}, {}, 10, 10, 100, {{1, noAddition}}},
+        {"no addition signal, volumes given", {1, 1, 1}, {}, {0, 1}, 10, 10, 100, {{1, noAddition}}},
+        {"two points", {1}, {5}, {0}, 10, 10, 100, {{1, twoPoints}}},
+        {"no points", {}, {}, {}, 10, 10, 100, {{1, noAddition}}},
         {"more signals than volumes", {1}, y, {0, 0.5, 1}, 10, 10, 100, {{1, counts}}},
         {"fewer signals than volumes", {1}, {3.0, 5.3}, v, 10, 10, 100, {{1, counts}}},
         {"no blank, no base volume", {}, y, v, 10, 0, 100, {{1, "20004"}}},
         {"no blank", {}, y, v, 10, 10, 100, {{1, "20004"}}},
         {"all additions equal", {1, 1}, y, {1, 1, 1, 1}, 10, 10, 100, {{1, "20004"}}},
+        {"additions equal at 15 digits", {1, 1}, y, {1, 1, 1 + 4e-16, 1}, 10, 10, 100, {{1, "20004"}}},
+        {"tiny equal additions", {1, 1}, y, {1e-12, 1e-12, 1e-12, 1e-12}, 1e-11, 1e-11, 100, {{1, "20004"}}},
         {"no sample volume", {1, 1}, y, v, 0, 10, 100, {{1, "20004"}}},
         {"standard of zero concentration", {1, 1}, y, v, 10, 10, 0, {{1, zero}}},
         {"standard of infinite concentration", {1, 1}, y, v, 10, 10, INFINITY, {{1, zero}}},
-        {"no sensitivity", {1, 1}, {1, 1, 1, 1}, v, 10, 10, 100, {{1, "20002"}, {1, "20002"}}},
+        {"no sensitivity", {1, 1}, {1, 1, 1, 1}, v, 10, 10, 100, noSensitivity},
+        {"no sensitivity in signals of 1e-9", {1e-9, 1e-9}, {1e-9, 1e-9, 1e-9, 1e-9}, v, 10, 10, 100, noSensitivity},
+        {"no sensitivity in signals of 1e6", {1e6, 1e6}, {1e6, 1e6, 1e6, 1e6}, v, 10, 10, 100, noSensitivity},
+        {"signals only diluted", {1, 1}, {1 + 50.0 / 20, 1 + 50.0 / 20.5, 1 + 50.0 / 21, 1 + 50.0 / 21.5}, v, 10, 10,
+         100, noSensitivity},
         {"undefined signal", {1, 1}, {3.0, NAN, 7.7, 9.6}, v, 10, 10, 100, {{1, "20004"}}},
         {"cell of no volume", {1, 1}, y, v, 10, -10, 100, {{1, "20004"}}},
     };

@@ -74,11 +74,11 @@ protected:
         SetTestOutputPath(calibration_test::Wide(m_path).c_str());
     }
     std::string Content() const { return calibration_test::ReadFile(m_path); }
-    // A catalogue that shows the text of a refusal (30000) and the bare
-    // numbers of everything else.
+    // A catalogue that shows the text of a refusal (30000), the model name of
+    // 20002 and the bare numbers of everything else.
     void CatalogueWithReasons() {
         const std::string catalogue = m_dir.File("messages.txt");
-        calibration_test::WriteCatalogue(catalogue, "30000;Failure: $PARAM1\r\n");
+        calibration_test::WriteCatalogue(catalogue, "30000;Failure: $PARAM1\r\n20002;No result for model $PARAM1\r\n");
         ASSERT_EQ(InitMessages(calibration_test::Wide(catalogue).c_str()), 1);
     }
 

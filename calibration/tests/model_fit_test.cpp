@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -247,9 +248,11 @@ TEST(GetFit, EdgeCases) {
         EXPECT_TRUE(Close(f.r2.value, 1, 1e-14));
     }
     {
+        // A line through the origin still rises through equal signals (a
+        // line with an intercept would be flat: see FlatCalibrations).
         SCOPED_TRACE("all y equal: R2 undefined, variance still computed");
         BodyCall call;
-        const Fitted f = Fit(call, Array{1, 2, 3, 4}, Array{5, 5, 5, 5}, CalibrationModel::kLin, false);
+        const Fitted f = Fit(call, Array{1, 2, 3, 4}, Array{5, 5, 5, 5}, CalibrationModel::kZeroLin, false);
         EXPECT_EQ(f.r2.defined, 0);
         EXPECT_EQ(f.r2.value, 0);
         EXPECT_GE(f.varc, 0);
@@ -262,6 +265,129 @@ TEST(GetFit, EdgeCases) {
         EXPECT_EQ(f.r2.defined, 0);
         EXPECT_GE(f.varc, 0);
         EXPECT_TRUE(call.Messages().empty());
+    }
+}
+
+// Agreement at 15 digits relative to the larger magnitude: what AreEqual does
+// for values of order 1, and the same for values of any size.
+TEST(EqualAtTheirOwnScale, FifteenDigitsRelativeToTheLargerValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double a, b;
+        bool equal;
+    } cases[] = {
+        {1, 1, true},
+        {1, 1 + 2e-16, true},
+        {1, 1 + 1e-13, false},
+        {0.7, 0.7 * (1 + 3e-16), true},
+        {1e-20, 1e-20 * (1 + 3e-16), true},
+        {1e-20, 2e-20, false},  // AreEqual at 15 digits: both "zero"
+        {1e-20, 1.00000000001e-20, false},
+        {1e300, 1e300 * (1 + 3e-16), true},
+        {-5e-310, -5e-310, true},  // subnormal
+        {4e-310, 5e-310, false},
+        {0, 0, true},
+        {0, 1e-300, false},
+        {1, -1, false},
+        {1e-15, -1e-15, false},
+        {1e15, 1e15 + 0.5, true},
+        {inf, inf, true},
+        {inf, -inf, false},
+        {inf, 1e308, false},
+        {kNaN, kNaN, false},
+        {kNaN, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a << " vs " << c.b);
+        EXPECT_EQ(EqualAtTheirOwnScale(c.a, c.b), c.equal);
+        EXPECT_EQ(EqualAtTheirOwnScale(c.b, c.a), c.equal);
+    }
+}
+
+// A fit whose fitted signal does not change across the calibration's own x
+// (and from 0 at x = 0 for the models through the origin) has no
+// sensitivity: 20002 with the model's name, recorded and thrown. The same
+// data in any unit of x or of the signals gives the same answer; a signal
+// change in the 12th digit is a sensitivity.
+TEST(GetFit, AFlatCalibrationIsRefusedInEveryUnit) {
+    struct Case {
+        const char* what;
+        Array x, y;
+        int model;
+        const char* refused;  // the model's name, or null
+    } cases[] = {
+        {"equal signals, straight line", {1, 2, 3}, {4, 4, 4}, CalibrationModel::kLin, "\"lin\""},
+        {"signals equal at 15 digits", {1, 2, 3}, {4, 4 * (1 + 4e-16), 4}, CalibrationModel::kLin, "\"lin\""},
+        {"equal signals, quadratic", {1, 2, 3}, {4, 4, 4}, CalibrationModel::kQuadr, "\"quadr\""},
+        {"equal signals, fourth power", {1, 2, 3, 5}, {4, 4, 4, 4}, CalibrationModel::kNlin, "\"nlin\""},
+        {"zero signals through the origin", {1, 2, 3}, {0, 0, 0}, CalibrationModel::kZeroLin, "\"0lin\""},
+        {"zero signals, quadratic", {1, 2, 3}, {0, 0, 0}, CalibrationModel::kZeroQuadr, "\"0quadr\""},
+        {"zero signals, fourth power", {1, 2, 3}, {0, 0, 0}, CalibrationModel::kZeroNlin, "\"0nlin\""},
+        {"signals changing in the 12th digit", {1, 2, 3}, {4, 4 * (1 + 1e-12), 4 * (1 + 2e-12)},
+         CalibrationModel::kLin, nullptr},
+        {"equal signals through the origin", {1, 2, 3}, {4, 4, 4}, CalibrationModel::kZeroLin, nullptr},
+        {"equal signals, quadratic through the origin", {1, 2, 3}, {4, 4, 4}, CalibrationModel::kZeroQuadr, nullptr},
+        {"equal signals, fourth power through the origin", {1, 2, 3}, {4, 4, 4}, CalibrationModel::kZeroNlin,
+         nullptr},
+        {"a parabola equal at both ends", {1, 2, 3}, {4, 5, 4}, CalibrationModel::kQuadr, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (double xUnit : {1e-9, 1e-3, 1.0, 1e3, 1e9}) {
+            for (double signalUnit : {1e-6, 1.0, 1e6}) {
+                for (bool weighted : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << c.what << ", x x " << xUnit << ", signals x " << signalUnit
+                                                      << (weighted ? ", weighted" : ""));
+                    Array x(c.x);
+                    x.MultiplyValue(xUnit);
+                    Array y(c.y);
+                    y.MultiplyValue(signalUnit);
+                    BodyCall call;
+                    Fitted f;
+                    const int thrown = ThrownNumber([&] { f = Fit(call, x, y, c.model, weighted); });
+                    if (c.refused != nullptr) {
+                        EXPECT_EQ(thrown, 20002);
+                        EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20002, {c.refused}}}));
+                    } else {
+                        EXPECT_EQ(thrown, -1);
+                        EXPECT_TRUE(call.Messages().empty());
+                        EXPECT_EQ(f.fit.Count(), ModelParameterCount(c.model));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The slope counts as zero where it is divided by only when it is zero in
+// every unit: exactly 0, or the two terms of a curved model cancelling at 15
+// digits. Their size says nothing.
+TEST(ModelFunctions, ASlopeCountsAsZeroOnlyWhenZeroInEveryUnit) {
+    struct Case {
+        int model;
+        Array fit;
+        double x;
+        bool zero;
+    } cases[] = {
+        {CalibrationModel::kZeroLin, {0.0}, 3, true},
+        {CalibrationModel::kLin, {5, 0.0}, 3, true},
+        {CalibrationModel::kLin, {5, -0.0}, 3, true},
+        {CalibrationModel::kLin, {5, 1e-300}, 3, false},
+        {CalibrationModel::kZeroLin, {-9.9e-15}, 3, false},
+        {CalibrationModel::kZeroQuadr, {2, -1}, 1, true},
+        {CalibrationModel::kZeroQuadr, {2, -1}, 1 + 1e-16, true},
+        {CalibrationModel::kZeroQuadr, {2, -1}, 1 + 1e-13, false},
+        {CalibrationModel::kZeroQuadr, {2e-20, -1e-20}, 1, true},
+        {CalibrationModel::kZeroQuadr, {2e-20, 1e-20}, 1, false},
+        {CalibrationModel::kQuadr, {7, 2, -1}, 1, true},
+        {CalibrationModel::kQuadr, {7, 0.0, 1}, 0, true},   // both terms 0
+        {CalibrationModel::kQuadr, {7, 0.0, 1}, 1e-20, false},  // 2e-20: a slope
+        {CalibrationModel::kZeroNlin, {4, -1}, 1, true},
+        {CalibrationModel::kNlin, {7, 4e9, -1e36}, 1e-9, true},
+        {CalibrationModel::kNlin, {7, 4e9, -1e36}, 0.5e-9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "model " << c.model << " at " << c.x);
+        EXPECT_EQ(SlopeCountsAsZero(c.model, c.fit, c.x), c.zero);
     }
 }
 
@@ -353,7 +479,8 @@ TEST(GetFit, DebugLinesOfItsBit) {
     }
     {
         BodyCall call;
-        const Fitted f = Fit(call, Array{1, 2}, Array{5, 5}, CalibrationModel::kLin, false, bit);
+        // Through the origin, equal signals are no flat calibration.
+        const Fitted f = Fit(call, Array{1, 2}, Array{5, 5}, CalibrationModel::kZeroQuadr, false, bit);
         const std::vector<std::string> lines = call.DebugLines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "No variance available");

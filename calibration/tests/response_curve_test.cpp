@@ -64,7 +64,7 @@ SmplPtr SmplFrom(const ResponseCurveCalResult* cal, const Data& d, int model, in
                                      cal->GetCovColumns(), model, weighted, flags));
 }
 
-class ResponseCurveExports : public method_test::CleanSettings {};
+class ResponseCurveExports : public method_test::MethodExports {};
 
 // ---------------------------------------------------------------------------
 // SelectBelowCut.
@@ -312,9 +312,22 @@ struct SampleError {
 };
 
 TEST(ResCrvSmpl, RefusesWhatItCannotCalculate) {
+    // No reading after the start readings: a refusal with its reason (no
+    // number of the tables says so), nothing recorded.
+    for (int nsmpl : {2, 3}) {
+        SCOPED_TRACE(nsmpl);
+        BodyCall call;
+        double res = 0;
+        DefinedDouble Std{0, 0.0};
+        WideText warning;
+        EXPECT_EQ(fit_test::ThrownText([&] {
+                      ResCrvSmpl(Array(Vec{8, 8}), 2, call.table, 5, Array(Vec{4, 4}), nsmpl, 8, Array(Vec{10, -2}),
+                                 -1, nullptr, 2, false, 1, 0, res, Std, warning, call.messages, call.debug);
+                  }),
+                  "std::exception: Response curve: no sample reading follows the start readings of the sample.");
+        EXPECT_TRUE(call.Messages().empty());
+    }
     const SampleError cases[] = {
-        {"no sample reading", {8, 8}, {4, 4}, 2, 2, 8, {10, -2}, 2, {{1, 20000, {}}}},
-        {"start readings beyond the end", {8, 8}, {4, 4}, 2, 3, 8, {10, -2}, 2, {{1, 20000, {}}}},
         // y = 2x - x^2 at its vertex x = 1 (y = 1), reached from the start x = 1.
         {"zero slope", {1, 1}, {1, 1, 1, 1}, 2, 2, 1, {2, -1}, 3, {{1, 20002, {"\"0quadr\""}}}},
         {"unknown model", {8, 8}, {4, 4, 3}, 2, 2, 8, {10, -2}, 7, {{1, 20001, {"\"linint\""}}}},
@@ -428,20 +441,30 @@ struct ExportError {
 };
 
 TEST_F(ResponseCurveExports, ErrorsAbortTheWholeMethod) {
+    CatalogueWithReasons();
+    const Msg noReading{1, "Failure: Response curve: no sample reading follows the start readings of the sample."};
     const ExportError cases[] = {
         // Refused before any fit.
-        {"no sample reading", {kFalling.xcal, kFalling.Ical, {5, 5}, 2, 2}, 0, 2, {{1, "20000"}, {1, "20000"}}},
-        {"no sample signal", {kFalling.xcal, kFalling.Ical, {}, 2, 0}, 0, 2, {{1, "20000"}, {1, "20000"}}},
-        // The last group lies above the cut: nothing to fit.
+        {"no sample reading", {kFalling.xcal, kFalling.Ical, {5, 5}, 2, 2}, 0, 2, {noReading}},
+        {"no sample signal", {kFalling.xcal, kFalling.Ical, {}, 2, 0}, 0, 2, {noReading}},
+        // The last group lies above the cut: no x to fit, fewer distinct x
+        // than parameters.
         {"nothing below the cut", {{0, 1, 2}, {10, 8, 9}, {5, 5, 4}, 1, 2}, 0.7, 2, {{1, "20000"}, {1, "20000"}}},
-        {"zero calibration start", {{0, 1, 2}, {0, 8, 9}, {5, 5, 4}, 1, 2}, 0, 2, {{1, "30000"}}},
-        {"zero sample start", {kFalling.xcal, kFalling.Ical, {0, 0, 4}, 2, 2}, 0, 2, {{1, "30000"}}},
+        {"zero calibration start", {{0, 1, 2}, {0, 8, 9}, {5, 5, 4}, 1, 2}, 0, 2,
+         {{1, "Failure: The start level of the calibration signals is zero or not finite: the signals cannot be "
+              "normalised to it."}}},
+        {"zero sample start", {kFalling.xcal, kFalling.Ical, {0, 0, 4}, 2, 2}, 0, 2,
+         {{1, "Failure: The start level of the sample signals is zero or not finite: the sample readings cannot be "
+              "scaled by it."}}},
         {"start readings beyond the end", {kFalling.xcal, kFalling.Ical, {5, 5, 4}, 9, 2}, 0, 2, {{1, "30001"}}},
-        {"different counts", {{0, 1}, {10, 8, 9}, {5, 5, 4}, 1, 2}, 0.5, 2, {{1, "30000"}}},
+        {"different counts", {{0, 1}, {10, 8, 9}, {5, 5, 4}, 1, 2}, 0.5, 2,
+         {{1, "Failure: The concentrations and signals of the curve differ in number."}}},
         {"unknown model", kFalling, 0, 9, {{1, "20001"}, {1, "20001"}}},
+        {"flat calibration", {kFalling.xcal, Vec(kFalling.Ical.size(), 8.0), {5, 5, 4}, 2, 2}, 0, 2,
+         {{1, "No result for model \"lin\""}, {1, "No result for model $PARAM1"}}},
         // Signals of 1e300 over a start level of 1e-300: Fung is infinite.
         {"function beyond the range", {{0, 0, 1, 2}, {1e-300, 1e-300, 1e300, 2e300}, {1e-300, 1e-300, 5e299}, 2, 2},
-         0, 2, {{1, "30000"}}},
+         0, 2, {{1, "Failure: The relative calibration function lies beyond the range of doubles."}}},
     };
     for (const ExportError& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,7 +473,7 @@ TEST_F(ResponseCurveExports, ErrorsAbortTheWholeMethod) {
         EXPECT_EQ(MessagesOf(r.get()), c.messages);
         EXPECT_EQ(r->GetFung(), nullptr);
         EXPECT_EQ(r->GetFungNumber(), 0);
-        if (c.messages[0].text == "20000" && std::string(c.name) != "nothing below the cut") {
+        if (c.messages[0].text == noReading.text) {
             EXPECT_TRUE(DebugOf(r.get()).empty());  // no fit ran
         }
     }

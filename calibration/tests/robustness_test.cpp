@@ -533,31 +533,31 @@ TEST_F(CalibrationRobustnessTest, ValuesBeyondTheDoubleRangeAreNotReportedAsDefi
         FreeCalibrationCurveCalResult(&r);
     }
     {
-        // A slope of order 1e-300 counts as zero at 15 digits: refused, not
-        // divided by.
+        // The signal unit does not decide whether there is a result: signals
+        // of order 1e-300 give the concentration of the same signals in units
+        // of 1 or 1e300 (their squares underflow, so the variances need not
+        // survive), instead of a refusal of their slope for its size.
         const double x[] = {1, 2, 3, 4, 5};
-        const double y[] = {1.1e-300, 1.9e-300, 3.2e-300, 3.9e-300, 5.1e-300};
-        const double ym[] = {2.5e-300, 2.6e-300};
-        CalibrationCurveResult* r = CalibrationCurve(ym, 2, x, 5, y, 5, 2, 0, 0);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->HasAborted(), 1);
-        EXPECT_EQ(r->GetFung(), nullptr);
-        FreeCalibrationCurveResult(&r);
-    }
-    {
-        SCOPED_TRACE("signals in units of 1e300");
-        const double unit = 1e300;
-        const double x[] = {1, 2, 3, 4, 5};
-        const double y[] = {1.1 * unit, 1.9 * unit, 3.2 * unit, 3.9 * unit, 5.1 * unit};
-        const double ym[] = {2.5 * unit, 2.6 * unit};
-        CalibrationCurveResult* r = CalibrationCurve(ym, 2, x, 5, y, 5, 2, 0, 0);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->HasAborted(), 0);
-        EXPECT_EQ(r->GetR2()->defined, 1);
-        EXPECT_TRUE(std::isfinite(r->GetR2()->value));
-        EXPECT_TRUE(std::isfinite(r->GetRes()));
-        ExpectSoundHalfWidth(r->GetStd(), "");
-        FreeCalibrationCurveResult(&r);
+        const double y[] = {1.1, 1.9, 3.2, 3.9, 5.1};
+        const double ym[] = {2.5, 2.6};
+        CalibrationCurveResult* reference = CalibrationCurve(ym, 2, x, 5, y, 5, 2, 0, 0);
+        ASSERT_NE(reference, nullptr);
+        ASSERT_EQ(reference->HasAborted(), 0);
+        for (double unit : {1e-300, 1e300}) {
+            SCOPED_TRACE(::testing::Message() << "signals in units of " << unit);
+            double yu[5];
+            for (int i = 0; i < 5; ++i) yu[i] = y[i] * unit;
+            const double ymu[] = {ym[0] * unit, ym[1] * unit};
+            CalibrationCurveResult* r = CalibrationCurve(ymu, 2, x, 5, yu, 5, 2, 0, 0);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->HasAborted(), 0);
+            EXPECT_NEAR(r->GetRes(), reference->GetRes(), 1e-12 * reference->GetRes());
+            EXPECT_EQ(r->GetR2()->defined, 1);
+            EXPECT_NEAR(r->GetR2()->value, reference->GetR2()->value, 1e-12);
+            ExpectSoundHalfWidth(r->GetStd(), "");
+            FreeCalibrationCurveResult(&r);
+        }
+        FreeCalibrationCurveResult(&reference);
     }
 }
 

@@ -136,11 +136,13 @@ TEST_F(SampleStep, NoVarianceLeavesTheQuantileUndefined) {
 }
 
 // Inverting at the signal 0 would report a concentration nobody measured.
+// No number of the tables says so: the refusal is a standard exception with
+// its reason (30000 at the export), nothing recorded here.
 TEST_F(SampleStep, NoSampleSignalIsRefused) {
     BodyCall call;
-    EXPECT_EQ(ThrownNumber([&] { RunStored(call, 2, Array{}, Array{-1, 2}, -1, nullptr, CalibrationModel::kLin); }),
-              20000);
-    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20000, {}}}));
+    EXPECT_EQ(ThrownText([&] { RunStored(call, 2, Array{}, Array{-1, 2}, -1, nullptr, CalibrationModel::kLin); }),
+              "std::exception: The sample step has no sample signal to invert.");
+    EXPECT_TRUE(call.Messages().empty());
 }
 
 TEST_F(SampleStep, ANegativeConcentrationAtFifteenDigitsIsWarned) {
@@ -224,20 +226,62 @@ TEST_F(SampleStep, AvailableVarianceWithoutCovarianceIsTheContainersText) {
               "COneBasedNumericArray::DotProduct() input tensors have incompatible shapes");
 }
 
-// y = 2x - x^2 has its maximum 1 at x = 1: the slope there is 0 and the
-// variances infinite, so no half-width can be given.
-// 2x - x^2 has slope 0 at its vertex x = 1: both variance terms would divide
-// by it, so no concentration is reported.
-TEST_F(SampleStep, ZeroSlopeAtTheSampleIsRefused) {
-    const Matrix cov = MatrixOf({{0.5, -0.1}, {-0.1, 0.05}});
-    BodyCall call;
-    Step s;
-    EXPECT_EQ(ThrownNumber([&] {
-                  CalCrvSmpl(6, Array{0.9, 1.1}, call.table, Array{2, -1}, 0.01, &cov, CalibrationModel::kZeroQuadr,
-                             1, 0, s.x, s.stdm, s.stdc, s.t, s.warning, call.messages, call.debug);
-              }),
-              20002);
-    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20002, {"\"0quadr\""}}}));
+// At the vertex of a curved calibration the slope is 0, and both variance
+// terms would divide by it: refused with 20002 naming the model. The slope
+// counts as zero when its two terms (the linear coefficient and the
+// curvature term) cancel at 15 digits, which holds in every unit of x and of
+// the signals; a slope that is merely small in the caller's units is a slope.
+// Each case starts Newton at the point itself, where it has converged.
+TEST_F(SampleStep, ASlopeLostInItsOwnTermsIsRefusedInEveryUnit) {
+    struct Case {
+        const char* what;
+        int model;
+        Array fit;  // in units where the point is x = 1
+        double y;   // the signal there
+        double x;
+        const char* refused;  // the model's name, or null for a result
+    } cases[] = {
+        {"2x - x^2 at its vertex", CalibrationModel::kZeroQuadr, {2, -1}, 1, 1, "\"0quadr\""},
+        {"1 + 2x - x^2 at its vertex", CalibrationModel::kQuadr, {1, 2, -1}, 2, 1, "\"quadr\""},
+        {"4x - x^4 at its vertex", CalibrationModel::kZeroNlin, {4, -1}, 3, 1, "\"0nlin\""},
+        {"0.5 + 4x - x^4 at its vertex", CalibrationModel::kNlin, {0.5, 4, -1}, 3.5, 1, "\"nlin\""},
+        {"2x - x^2 beside its vertex", CalibrationModel::kZeroQuadr, {2, -1}, 0.75, 0.5, nullptr},
+        {"2x - x^2 close to its vertex", CalibrationModel::kZeroQuadr, {2, -1}, 1 - 1e-12, 1 - 1e-6, nullptr},
+        {"a rising curve whose terms are small", CalibrationModel::kZeroQuadr, {1e-20, 1e-20}, 2e-20, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        // The power of x behind each coefficient.
+        std::vector<int> powers;
+        switch (c.model) {
+            case CalibrationModel::kZeroQuadr: powers = {1, 2}; break;
+            case CalibrationModel::kQuadr: powers = {0, 1, 2}; break;
+            case CalibrationModel::kZeroNlin: powers = {1, 4}; break;
+            default: powers = {0, 1, 4}; break;
+        }
+        for (double xUnit : {1e-9, 1e-3, 1.0, 1e3, 1e9}) {
+            for (double signalUnit : {1e-6, 1.0, 1e6}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", x x " << xUnit << ", signals x " << signalUnit);
+                // The same function in the other units.
+                Array fit(c.fit);
+                for (int j = 1; j <= fit.Count(); ++j)
+                    fit[j] = c.fit[j] * signalUnit / std::pow(xUnit, powers[j - 1]);
+                BodyCall call;
+                Step s;
+                const Array ym{c.y * signalUnit};
+                const int thrown = ThrownNumber([&] {
+                    CalCrvSmpl(6, ym, call.table, fit, -1, nullptr, c.model, c.x * xUnit, 0, s.x, s.stdm, s.stdc,
+                               s.t, s.warning, call.messages, call.debug);
+                });
+                if (c.refused != nullptr) {
+                    EXPECT_EQ(thrown, 20002);
+                    EXPECT_EQ(call.Messages(), (std::vector<Recorded>{{1, 20002, {c.refused}}}));
+                } else {
+                    EXPECT_EQ(thrown, -1);
+                    EXPECT_TRUE(Close(s.x, c.x * xUnit, 1e-9));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SampleStep, ErrorsOfTheInversionPassThrough) {

@@ -175,18 +175,26 @@ TEST_F(StandardAdditionExport, RefusesInputItCannotFit) {
         double cadd;
         std::vector<Msg> messages;
     };
+    const std::string none = "Failure: Standard addition needs at least two signals; 0 were given.";
+    const std::string one = "Failure: Standard addition needs at least two signals; 1 was given.";
+    const std::vector<Msg> noSensitivity{{1, "No result for model \"lin\""}, {1, "No result for model $PARAM1"}};
     const Case cases[] = {
-        {"no signal", {}, {}, 10, 100, {{1, "20000"}, {1, "20000"}}},
-        {"no signal, volumes given", {}, {0, 1}, 10, 100, {{1, "20000"}, {1, "20000"}}},
-        {"one point", {5}, {0}, 10, 100, {{1, "20000"}, {1, "20000"}}},
+        {"no signal", {}, {}, 10, 100, {{1, none}}},
+        {"no signal, volumes given", {}, {0, 1}, 10, 100, {{1, none}}},
+        {"one point", {5}, {0}, 10, 100, {{1, one}}},
+        {"one point, more volumes", {5}, {0, 1}, 10, 100, {{1, one}}},
         {"more signals than additions", {5, 6, 7, 8}, {0, 1, 2}, 10, 100, {{1, counts}}},
         {"fewer signals than additions", {5, 6}, {0, 1, 2}, 10, 100, {{1, counts}}},
         {"all additions equal", {5, 6, 7}, {1, 1, 1}, 10, 100, {{1, "20004"}}},
         {"additions equal at 15 digits", {5, 6, 7}, {1, 1 + 4e-16, 1}, 10, 100, {{1, "20004"}}},
+        {"tiny equal additions", {5, 6, 7}, {1e-12, 1e-12, 1e-12}, 1e-11, 100, {{1, "20004"}}},
         {"no sample volume", {5, 6, 7}, {0, 1, 2}, 0, 100, {{1, "20004"}}},
         {"standard of zero concentration", {5, 6, 7}, {0, 1, 2}, 10, 0, {{1, zero}}},
         {"standard of undefined concentration", {5, 6, 7}, {0, 1, 2}, 10, NAN, {{1, zero}}},
-        {"no sensitivity", {0, 0, 0}, {0, 1, 2}, 10, 100, {{1, "20002"}, {1, "20002"}}},
+        {"no sensitivity", {0, 0, 0}, {0, 1, 2}, 10, 100, noSensitivity},
+        {"signals only diluted", {5, 50.0 / 11, 50.0 / 12}, {0, 1, 2}, 10, 100, noSensitivity},
+        {"signals of 1e-9 only diluted", {5e-9, 50e-9 / 11, 50e-9 / 12}, {0, 1, 2}, 10, 100, noSensitivity},
+        {"signals of 1e6 only diluted", {5e6, 50e6 / 11, 50e6 / 12}, {0, 1, 2}, 10, 100, noSensitivity},
         {"undefined signal", {5, NAN, 7}, {0, 1, 2}, 10, 100, {{1, "20004"}}},
     };
     const int handlerCalls = lapack_guard::Calls();
