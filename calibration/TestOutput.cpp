@@ -150,6 +150,9 @@ extern "C" void SetTestOutputPath(const char16_t* path) {
     try {
         StoreTestOutputPath(path);
     } catch (...) {
-        // Out of memory: the stored path stays as it was.
+        // Out of memory for the new path: no path is kept, so that no record
+        // goes to the file the caller has just replaced.
+        std::lock_guard<std::mutex> lock(g_testOutputLock);
+        g_testOutputPath.clear();
     }
 }

@@ -12,6 +12,7 @@
 #include "calibration/TestOutput.h"
 #include "calibration/TrelCalibration.h"
 #include "test_support.h"
+#include "testsupport/AllocationCount.h"
 
 namespace {
 
@@ -175,6 +176,21 @@ TEST_F(TestOutputTest, SettingADifferentPathReplacesTheStoredOne) {
     Leaf(1, "R", "I", "S");
     EXPECT_FALSE(FileExists(m_dir.File("a.txt")));
     EXPECT_TRUE(FileExists(m_dir.File("b.txt")));
+}
+
+// Without memory for the new path the old one is not kept either: the caller
+// has replaced it, so no record may go there.
+TEST_F(TestOutputTest, ANewPathThatCannotBeStoredLeavesNoPath) {
+    UsePath(m_dir.File("a.txt"));
+    const std::u16string next = Wide(m_dir.File("b.txt"));
+    trel::testing::allocationsBeforeFailure = 0;
+    trel::testing::failingAllocations = 1;
+    SetTestOutputPath(next.c_str());
+    trel::testing::allocationsBeforeFailure = -1;
+    EXPECT_TRUE(TestOutputPath().empty());
+    Leaf(1, "R", "I", "S");
+    EXPECT_FALSE(FileExists(m_dir.File("a.txt")));
+    EXPECT_FALSE(FileExists(m_dir.File("b.txt")));
 }
 
 TEST_F(TestOutputTest, OnlyTheOpenerClosesTheFile) {
