@@ -2,7 +2,8 @@
 // fuzzer's bytes, makes it through the exports, checks the invariants of the
 // result and releases it. libFuzzer runs them through LLVMFuzzerTestOneInput
 // (one generated entry per target), and the ordinary test suite replays the
-// committed seeds through the same functions.
+// committed seeds through the same functions. The list of targets is
+// fuzz/targets.txt.
 #pragma once
 #include <cstddef>
 #include <cstdint>
