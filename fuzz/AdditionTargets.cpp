@@ -6,16 +6,13 @@
 #include "fuzz/CalibrationInput.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
-#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 
 namespace trel::fuzz {
 
 int StandardAdditionTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const int n = in.Count(12);
     const int nv = in.Below(4) == 0 ? in.Count(12) : n;  // usually one volume per signal
     const double scale = SignalScale(in);
@@ -40,10 +37,8 @@ int StandardAdditionTarget(const std::uint8_t* data, std::size_t size) {
 }
 
 int LATTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const int nb = in.Count(6);
     const int na = in.Count(12);
     const int nv = in.Below(4) == 0 ? in.Count(12) : na;  // usually one volume per addition signal

@@ -10,6 +10,7 @@
 #include "calibration/TrelCalibration.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
+#include "fuzz/MessageCheck.h"
 
 namespace trel::fuzz {
 
@@ -56,13 +57,23 @@ inline int Flags(FuzzInput& in) {
     }
 }
 
-// One of the confidence levels, or a refused one. The targets set 68 again
-// when they are done.
-inline void Level(FuzzInput& in) {
-    static const int kLevels[] = {68, 90, 95, 99, 50};
-    const int level = kLevels[in.Below(5)];
-    Require(SetConvidenceLevel(level) == (level != 50), "a confidence level accepted or refused wrongly");
-}
+// The frame of every calibration target: the parameter catalogue loaded, the
+// bytes, and one of the confidence levels (or a refused one) read first from
+// them; the level after load (68) set again at the end.
+class CalibrationCall {
+public:
+    CalibrationCall(const std::uint8_t* data, std::size_t size) : in(data, size) {
+        UseParameterCatalogue();
+        static const int kLevels[] = {68, 90, 95, 99, 50};
+        const int level = kLevels[in.Below(5)];
+        Require(SetConvidenceLevel(level) == (level != 50), "a confidence level accepted or refused wrongly");
+    }
+    ~CalibrationCall() { SetConvidenceLevel(68); }
+    CalibrationCall(const CalibrationCall&) = delete;
+    CalibrationCall& operator=(const CalibrationCall&) = delete;
+
+    FuzzInput in;
+};
 
 // A model code: 1..7 mostly, sometimes one no method knows.
 inline int Model(FuzzInput& in) { return in.Below(10) - 1; }
@@ -146,10 +157,33 @@ void RequireSameOutcome(const Whole* whole, const Cal* cal, const Smpl* smpl, bo
                        "the whole method and its steps record other messages");
 }
 
-// The shared tail of every calibration target: the confidence level back to
-// the one after load.
-struct DefaultLevelAtEnd {
-    ~DefaultLevelAtEnd() { SetConvidenceLevel(68); }
-};
+// A method whose calibration step stores what its sample step needs, and
+// refuses linear interpolation (7), which cannot be stored: the sample step
+// on the stored calibration (made by sampleStep, released by release) gives
+// the whole method's result, and a failed calibration step fails the whole
+// method too. soundInputs: see RequireSameOutcome.
+template <class Whole, class Cal, class SampleStep, class Smpl>
+void RequireStepsAgree(const Whole* whole, const Cal* cal, int model, bool soundInputs, SampleStep sampleStep,
+                       void (*release)(Smpl**)) {
+    if (model == 7) {
+        Require(cal->HasAborted() != 0, "a linear interpolation stored");
+        return;
+    }
+    if (cal->HasAborted() != 0) {
+        Require(whole->HasAborted() != 0, "the whole method completed where its calibration step failed");
+        return;
+    }
+    Smpl* smpl = sampleStep();
+    RequireSound(*smpl);
+    RequireSameOutcome(whole, cal, smpl, soundInputs);
+    if (whole->HasAborted() == 0) {
+        RequireSame(whole->GetRes(), smpl->GetRes(), "the steps give another concentration");
+        RequireSame(whole->GetStd(), smpl->GetStd(), "the steps give another half-width");
+        RequireSame(whole->GetR2(), cal->GetR2(), "the calibration step gives another R2");
+        RequireSame(whole->GetFung(), whole->GetFungNumber(), cal->GetFung(), cal->GetFungNumber(),
+                    "the calibration step gives another calibration function");
+    }
+    Release(smpl, release);
+}
 
 }  // namespace trel::fuzz

@@ -8,16 +8,13 @@
 #include "fuzz/CalibrationInput.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
-#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 
 namespace trel::fuzz {
 
 int CalibrationCurveTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const int nm = in.Count(6);
     const int nx = in.Count(10);
     const int ny = in.Below(3) == 0 ? in.Count(10) : nx;  // usually as many signals as standards
@@ -43,36 +40,21 @@ int CalibrationCurveTarget(const std::uint8_t* data, std::size_t size) {
     CalibrationCurveCalResult* cal =
         CalibrationCurveCal(x.Data(), x.Count(), y.Data(), y.Count(), model, weighted, flags);
     RequireSound(*cal);
-    if (model == 7) {
-        Require(cal->HasAborted() != 0, "a linear interpolation stored");
-    } else if (cal->HasAborted() != 0) {
-        Require(whole->HasAborted() != 0, "the whole method completed where its calibration step failed");
-    } else {
-        CalibrationCurveSmplResult* smpl =
-            CalibrationCurveSmpl(ym.Data(), ym.Count(), cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(),
-                                 cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), x.Count(), model, weighted,
-                                 flags);
-        RequireSound(*smpl);
-        RequireSameOutcome(whole, cal, smpl, ym.Sound() && x.Sound() && y.Sound());
-        if (whole->HasAborted() == 0) {
-            RequireSame(whole->GetRes(), smpl->GetRes(), "the steps give another concentration");
-            RequireSame(whole->GetStd(), smpl->GetStd(), "the steps give another half-width");
-            RequireSame(whole->GetR2(), cal->GetR2(), "the calibration step gives another R2");
-            RequireSame(whole->GetFung(), whole->GetFungNumber(), cal->GetFung(), cal->GetFungNumber(),
-                        "the calibration step gives another calibration function");
-        }
-        Release(smpl, FreeCalibrationCurveSmplResult);
-    }
+    const bool sound = ym.Sound() && x.Sound() && y.Sound();
+    const auto sampleStep = [&] {
+        return CalibrationCurveSmpl(ym.Data(), ym.Count(), cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(),
+                                    cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), x.Count(), model,
+                                    weighted, flags);
+    };
+    RequireStepsAgree(whole, cal, model, sound, sampleStep, FreeCalibrationCurveSmplResult);
     Release(cal, FreeCalibrationCurveCalResult);
     Release(whole, FreeCalibrationCurveResult);
     return 0;
 }
 
 int CalibrationCurveSmplTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const int nm = in.Count(6);
     const double scale = SignalScale(in);
     Series ym;

@@ -7,7 +7,6 @@
 #include "fuzz/CalibrationInput.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
-#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 
 namespace trel::fuzz {
@@ -40,10 +39,8 @@ struct Titration {
 }  // namespace
 
 int DilutionTitrationTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     Titration standard, sample;
     standard.Read(in, scale);
@@ -103,10 +100,8 @@ int DilutionTitrationTarget(const std::uint8_t* data, std::size_t size) {
 }
 
 int DilutionTitrationSmplTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     Titration sample;
     sample.Read(in, scale);

@@ -177,6 +177,12 @@ int Evaluate(FuzzInput& in, int technique) {
     return 0;
 }
 
+int EvaluateTechnique(const std::uint8_t* data, std::size_t size, int technique) {
+    UseParameterCatalogue();
+    FuzzInput in(data, size);
+    return Evaluate(in, technique);
+}
+
 }  // namespace
 
 int DoEvalTarget(const std::uint8_t* data, std::size_t size) {
@@ -187,36 +193,12 @@ int DoEvalTarget(const std::uint8_t* data, std::size_t size) {
 }
 
 // One target per technique, each with a corpus of its own.
-int DoCVSTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 2);
-}
-int DoCPVSTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 3);
-}
-int DoCPTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 4);
-}
-int DoAC2Target(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 5);
-}
-int DoDCTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 6);
-}
-int DoPSATarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    return Evaluate(in, 7);
-}
+int DoCVSTarget(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 2); }
+int DoCPVSTarget(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 3); }
+int DoCPTarget(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 4); }
+int DoAC2Target(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 5); }
+int DoDCTarget(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 6); }
+int DoPSATarget(const std::uint8_t* data, std::size_t size) { return EvaluateTechnique(data, size, 7); }
 
 int DoSmoothTarget(const std::uint8_t* data, std::size_t size) {
     UseParameterCatalogue();

@@ -6,7 +6,6 @@
 #include "fuzz/CalibrationInput.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
-#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 
 namespace trel::fuzz {
@@ -34,10 +33,8 @@ struct SamplePairs {
 }  // namespace
 
 int InternalStandardTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     SamplePairs sample;
     sample.Read(in, scale);
@@ -65,38 +62,23 @@ int InternalStandardTarget(const std::uint8_t* data, std::size_t size) {
     InternalStandardCalResult* cal = InternalStandardCal(Ical.Data(), Ical.Count(), Icalref.Data(), Icalref.Count(),
                                                          conccal.Data(), conccal.Count(), model, weighted, flags);
     RequireSound(*cal);
-    if (model == 7) {
-        Require(cal->HasAborted() != 0, "a linear interpolation stored");
-    } else if (cal->HasAborted() != 0) {
-        Require(whole->HasAborted() != 0, "the whole method completed where its calibration step failed");
-    } else {
-        InternalStandardSmplResult* smpl = InternalStandardSmpl(
-            sample.Ismpl.Data(), sample.Ismpl.Count(), sample.Ismplref.Data(), sample.Ismplref.Count(),
-            sample.concsmplref, cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(), cal->GetCov(), cal->GetCovRows(),
-            cal->GetCovColumns(), Ical.Count(), model, weighted, flags);
-        RequireSound(*smpl);
-        const bool sound = sample.Ismpl.Sound() && sample.Ismplref.Sound() && Ical.Sound() && Icalref.Sound() &&
-                           conccal.Sound();
-        RequireSameOutcome(whole, cal, smpl, sound);
-        if (whole->HasAborted() == 0) {
-            RequireSame(whole->GetRes(), smpl->GetRes(), "the steps give another concentration");
-            RequireSame(whole->GetStd(), smpl->GetStd(), "the steps give another half-width");
-            RequireSame(whole->GetR2(), cal->GetR2(), "the calibration step gives another R2");
-            RequireSame(whole->GetFung(), whole->GetFungNumber(), cal->GetFung(), cal->GetFungNumber(),
-                        "the calibration step gives another calibration function");
-        }
-        Release(smpl, FreeInternalStandardSmplResult);
-    }
+    const bool sound = sample.Ismpl.Sound() && sample.Ismplref.Sound() && Ical.Sound() && Icalref.Sound() &&
+                       conccal.Sound();
+    const auto sampleStep = [&] {
+        return InternalStandardSmpl(sample.Ismpl.Data(), sample.Ismpl.Count(), sample.Ismplref.Data(),
+                                    sample.Ismplref.Count(), sample.concsmplref, cal->GetFit(), cal->GetFitNumber(),
+                                    cal->GetVarc(), cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(),
+                                    Ical.Count(), model, weighted, flags);
+    };
+    RequireStepsAgree(whole, cal, model, sound, sampleStep, FreeInternalStandardSmplResult);
     Release(cal, FreeInternalStandardCalResult);
     Release(whole, FreeInternalStandardResult);
     return 0;
 }
 
 int InternalStandardSmplTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     SamplePairs sample;
     sample.Read(in, scale);

@@ -6,7 +6,6 @@
 #include "fuzz/CalibrationInput.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
-#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 
 namespace trel::fuzz {
@@ -43,10 +42,8 @@ double Cut(FuzzInput& in) { return in.Below(3) == 0 ? 0.0 : in.Value(1e-3); }
 }  // namespace
 
 int ResponseCurveTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     ResponseInputs d;
     d.Read(in, scale);
@@ -63,36 +60,22 @@ int ResponseCurveTarget(const std::uint8_t* data, std::size_t size) {
     ResponseCurveCalResult* cal = ResponseCurveCal(d.Ical.Data(), d.Ical.Count(), d.ncal, d.xcal.Data(),
                                                    d.xcal.Count(), cutrel, model, weighted, flags);
     RequireSound(*cal);
-    if (model == 7) {
-        Require(cal->HasAborted() != 0, "a linear interpolation stored");
-    } else if (cal->HasAborted() != 0) {
-        Require(whole->HasAborted() != 0, "the whole method completed where its calibration step failed");
-    } else {
-        ResponseCurveSmplResult* smpl = ResponseCurveSmpl(
-            d.xcal.Data(), d.xcal.Count(), cal->GetNormcal(), d.Ical.Data(), d.Ical.Count(), d.ncal, d.Ismpl.Data(),
-            d.Ismpl.Count(), d.nsmpl, cal->GetLencal(), cal->GetFit(), cal->GetFitNumber(), cal->GetVarc(),
-            cal->GetCov(), cal->GetCovRows(), cal->GetCovColumns(), model, weighted, flags);
-        RequireSound(*smpl);
-        RequireSameOutcome(whole, cal, smpl, d.Ical.Sound() && d.xcal.Sound() && d.Ismpl.Sound());
-        if (whole->HasAborted() == 0) {
-            RequireSame(whole->GetRes(), smpl->GetRes(), "the steps give another concentration");
-            RequireSame(whole->GetStd(), smpl->GetStd(), "the steps give another half-width");
-            RequireSame(whole->GetR2(), cal->GetR2(), "the calibration step gives another R2");
-            RequireSame(whole->GetFung(), whole->GetFungNumber(), cal->GetFung(), cal->GetFungNumber(),
-                        "the calibration step gives another calibration function");
-        }
-        Release(smpl, FreeResponseCurveSmplResult);
-    }
+    const bool sound = d.Ical.Sound() && d.xcal.Sound() && d.Ismpl.Sound();
+    const auto sampleStep = [&] {
+        return ResponseCurveSmpl(d.xcal.Data(), d.xcal.Count(), cal->GetNormcal(), d.Ical.Data(), d.Ical.Count(),
+                                 d.ncal, d.Ismpl.Data(), d.Ismpl.Count(), d.nsmpl, cal->GetLencal(), cal->GetFit(),
+                                 cal->GetFitNumber(), cal->GetVarc(), cal->GetCov(), cal->GetCovRows(),
+                                 cal->GetCovColumns(), model, weighted, flags);
+    };
+    RequireStepsAgree(whole, cal, model, sound, sampleStep, FreeResponseCurveSmplResult);
     Release(cal, FreeResponseCurveCalResult);
     Release(whole, FreeResponseCurveResult);
     return 0;
 }
 
 int ResponseCurveSmplTarget(const std::uint8_t* data, std::size_t size) {
-    UseParameterCatalogue();
-    FuzzInput in(data, size);
-    const DefaultLevelAtEnd restore;
-    Level(in);
+    CalibrationCall call(data, size);
+    FuzzInput& in = call.in;
     const double scale = SignalScale(in);
     ResponseInputs d;
     d.Read(in, scale);
