@@ -13,6 +13,7 @@
 #include "common/TrelCommonDLL.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzInvariants.h"
+#include "fuzz/MessageCheck.h"
 #include "fuzz/Targets.h"
 #include "platform/wide_text.h"
 
@@ -85,6 +86,9 @@ int InitMessagesTarget(const std::uint8_t* data, std::size_t size) {
         if (loaded == 0)
             Require(shown == trel::platform::Utf8ToUtf16(std::to_string(code)), "a text without a catalogue");
     }
+    // The catalogue is process-wide: targets that run after this one in the
+    // same process read their messages through the parameter catalogue.
+    RestoreParameterCatalogue();
     return 0;
 }
 

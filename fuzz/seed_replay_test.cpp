@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,19 +37,20 @@ TEST_P(SeedReplay, EverySeedKeepsTheInvariants) {
     ASSERT_FALSE(seeds.empty()) << dir;
     for (const std::filesystem::path& seed : seeds) {
         SCOPED_TRACE(seed.filename().string());
+        // A broken invariant ends the process: name the seed first.
+        std::fprintf(stderr, "replaying %s\n", seed.string().c_str());
+        std::fflush(stderr);
         std::ifstream in(seed, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(GetParam().target(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SeedReplay,
-                         ::testing::Values(Corpus{"DoEval", trel::fuzz::DoEvalTarget},
-                                           Corpus{"DoSmooth", trel::fuzz::DoSmoothTarget},
-                                           Corpus{"CalibrationCurve", trel::fuzz::CalibrationCurveTarget},
-                                           Corpus{"CalibrationCurveSmpl", trel::fuzz::CalibrationCurveSmplTarget},
-                                           Corpus{"InitMessages", trel::fuzz::InitMessagesTarget},
-                                           Corpus{"CompareDouble", trel::fuzz::CompareDoubleTarget}),
+const Corpus kTargets[] = {
+#include "TargetTable.inc"
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, SeedReplay, ::testing::ValuesIn(kTargets),
                          [](const ::testing::TestParamInfo<Corpus>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,18 +5,23 @@
 # leaks, trips a sanitizer or breaks an invariant of its result; the input is
 # kept in build/fuzz/findings/.
 #
-#   scripts/fuzz.sh                 every target, 60 seconds each
+#   scripts/fuzz.sh                 every target of fuzz/targets.txt, 60 seconds each
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh
 #   scripts/fuzz.sh DoEval DoSmooth only these targets
 #
 # The committed seeds (fuzz/corpus/<target>/) are read, never written: each
-# run grows a corpus of its own under build/fuzz/corpus/.
+# run grows a corpus of its own under build/fuzz/corpus/. All targets
+# together may hold about FUZZ_MEMORY_MB (16000 by default): each gets an
+# equal share as its -rss_limit_mb, at most 2048.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(DoEval DoSmooth CalibrationCurve CalibrationCurveSmpl InitMessages CompareDouble)
+[ ${#targets[@]} -eq 0 ] && mapfile -t targets < <(grep -E '^[A-Za-z0-9]+$' fuzz/targets.txt)
+memory="${FUZZ_MEMORY_MB:-16000}"
+rss=$((memory / ${#targets[@]}))
+[ "$rss" -gt 2048 ] && rss=2048
 
 dir=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREL_FUZZ=ON -DTREL_SANITIZE=ON
@@ -28,7 +33,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   (
     cd "$dir/corpus"
-    timeout $((seconds + 300)) "../fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    timeout $((seconds + 300)) "../fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb="$rss" \
       -print_final_stats=1 -artifact_prefix="../findings/$t-" "$t" "../../../fuzz/corpus/$t" \
       > "../findings/$t.log" 2>&1
   ) &
