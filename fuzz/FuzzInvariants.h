@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "calibration/TrelCalibration.h"
 #include "common/TrelCommonDLL.h"
@@ -23,6 +24,7 @@ namespace trel::fuzz {
 [[noreturn]] inline void Broken(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::fflush(stderr);
+    DropParameterCatalogue();
     std::abort();
 }
 
@@ -135,6 +137,11 @@ inline void RequireWellFormed(DoEvalResult* r, int n, bool smoothedOfCurve) {
     RequireMessages(r->GetMessages(), r->GetMessagesNumber(), r->GetDebug(), r->GetDebugNumber(), r->HasAborted(),
                     Engine::Evaluation);
     if (r->HasAborted() == 0) {
+        // One output per peak, in the order of the peaks.
+        Require(r->GetOutputsNumber() == r->GetResultsNumber(), "another number of outputs than peaks");
+        for (int i = 0; i < r->GetResultsNumber(); ++i)
+            Require(std::u16string(r->GetOutputs()[i].substanceName) == r->GetResults()[i].substanceName,
+                    "an output named otherwise than its peak");
         for (int i = 0; i < r->GetResultsNumber(); ++i) RequireFinitePeak(r->GetResults()[i]);
         for (int i = 0; i < r->GetOutputsNumber(); ++i) RequireFiniteOutput(r->GetOutputs()[i]);
         RequireFinite(r->GetSmoothedData(), r->GetSmoothedDataNumber(),

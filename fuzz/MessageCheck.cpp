@@ -71,6 +71,8 @@ void RestoreParameterCatalogue() {
     Load();
 }
 
+void DropParameterCatalogue() { Catalogue().reset(); }
+
 void RequireKnownMessages(const MessageText* messages, int count, Engine engine) {
     UseParameterCatalogue();
     std::vector<int> seen;

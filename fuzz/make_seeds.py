@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets (fuzz/corpus/<target>/).
 
-Each seed is one call in the byte layout that fuzz/FuzzInput.h reads (little
-endian, fields from the front): realistic curves, calibrations and catalogue
-files, so that the fuzzer starts from inputs that reach the computations.
-Run once after changing a layout; the seeds are committed.
+Each seed is one call in the byte layout that the target reads through
+fuzz/FuzzInput.h (little endian, fields from the front): realistic curves of
+each technique, calibrations of each method and catalogue files, so that the
+fuzzer starts from inputs that reach the computations; for each target a
+clean call and edge cases (refused base-line types, falling axes, missing
+variances, no sample, linear interpolation). Every seed keeps the invariants
+of its target (the ordinary suite replays them). Run once after changing a
+layout; the seeds are committed, and seeds of names no longer written are
+removed.
 """
 import math
 import os
