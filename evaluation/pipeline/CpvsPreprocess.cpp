@@ -327,6 +327,6 @@ void PreprocessCPVS(CTrelEvaluation& context, int traceFlags, int16_t preSmoothL
     // removed below level 1) stands in the data or has spread through the
     // pre-smoothing of its range: refused with the first position it holds,
     // so that the caller stops instead of measuring NaN.
-    if (RefuseNonFinite(y, CurveStage::CpvsPreprocessed, messages)) return;
+    if (RefuseNonFinite(y, CurveStage::CpvsPreprocessed, messages, true, context.ResampleFactor)) return;
     if (IsSmaller(y.Max() - y.Min(), 1e-7, 15)) AddMessage(messages, trel::kMessageWarning, 10012);
 }

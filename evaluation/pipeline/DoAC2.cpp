@@ -321,7 +321,7 @@ void DoAC2(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     OwnedCurve integral;
     RunningIntegral(q.p, integral.p);
     // A sum of values near the ends of the double range overflows.
-    if (RefuseNonFinite(*integral.p, CurveStage::Integral, messages)) return;
+    if (RefuseNonFinite(*integral.p, CurveStage::Integral, messages, true, context.ResampleFactor)) return;
 
     OwnedResults found;
     OwnedOutputs foundOutputs;

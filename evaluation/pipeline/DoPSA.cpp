@@ -89,6 +89,9 @@ void DoPSA(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     HoldRunningMaximum(*c.p);
 
     OwnedCurve grid(TimeOnPotentialGrid(*c.p, tstart, tstep, E1, dE));
+    // From here on every curve lies on the potential grid, not on the
+    // (possibly resampled) time curve.
+    context.ResampleFactor = 1;
     // Potentials or times near the ends of the double range overflow the
     // interpolation.
     if (RefuseNonFinite(*grid.p, CurveStage::PotentialGrid, messages)) return;
@@ -110,7 +113,7 @@ void DoCP(CTrelEvaluation& context, const COneBasedNumericArray<double>* curve,
     if (preSmoothLevel > 0) {
         if (traceFlags > 0) TraceText(debug, u"Next: PreSmooth");
         PreSmooth(context, preSmoothLevel, &work, stage.p);
-        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages)) return;
+        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages, true, context.ResampleFactor)) return;
     }
     AssginInFreeOut(context, smoothed, stage.p, &work);
 }

@@ -306,9 +306,10 @@ void DoEvalIn(CTrelEvaluation& context, int technique, const COneBasedNumericArr
         K = static_cast<int>(factor);
         resampled.p = ResampleCurve(*y, K);
         ustep = ustep / K;
+        context.ResampleFactor = K;
         // Interpolating between two values of opposite sign near the ends of
         // the double range can overflow.
-        if (RefuseNonFinite(*resampled.p, CurveStage::Resampled, messages)) return;
+        if (RefuseNonFinite(*resampled.p, CurveStage::Resampled, messages, true, K)) return;
     }
     const Curve& curve = resampled.p != nullptr ? *resampled.p : *y;
 
@@ -398,7 +399,8 @@ void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int
     // between two huge values, would spread through every kernel over it:
     // refused with its position, the curve handed back as it stands and no
     // derivative, so that the caller stops.
-    if (RefuseNonFinite(stage.p != nullptr ? *stage.p : work, CurveStage::SpikeRemoval, messages)) {
+    if (RefuseNonFinite(stage.p != nullptr ? *stage.p : work, CurveStage::SpikeRemoval, messages, true,
+                        context.ResampleFactor)) {
         AssginInFreeOut(context, ds0, stage.p, &work);
         return;
     }
@@ -407,7 +409,7 @@ void Preprocess(CTrelEvaluation& context, int traceFlags, bool removeSpikes, int
         HandOverOut(*curve, work, stage.p);
         PreSmooth(context, preSmoothLevel, &work, stage.p);
         // Overflow of the kernel sums: the curve before it goes back.
-        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages)) {
+        if (RefuseNonFinite(*stage.p, CurveStage::PreSmoothing, messages, true, context.ResampleFactor)) {
             SafeDeleteArray(stage.p);
             AssginInFreeOut(context, ds0, stage.p, &work);
             return;
@@ -429,11 +431,11 @@ bool CleanCurve(CTrelEvaluation& context, const COneBasedNumericArray<double>* c
                 int16_t level, int traceFlags, bool traceStep, COneBasedNumericArray<int>*& spikes,
                 COneBasedNumericArray<double>*& work, TMessageList& messages, TDebugList& debug) {
     SpikeElim(context, curve, limitSwitch, traceFlags, spikes, debug, work);
-    if (RefuseNonFinite(*work, CurveStage::SpikeRemoval, messages)) return false;
+    if (RefuseNonFinite(*work, CurveStage::SpikeRemoval, messages, true, context.ResampleFactor)) return false;
     if (level > 0) {
         if (traceStep) TraceText(debug, u"Next: PreSmooth");
         PreSmooth(context, level, work, work);
-        if (RefuseNonFinite(*work, CurveStage::PreSmoothing, messages)) return false;
+        if (RefuseNonFinite(*work, CurveStage::PreSmoothing, messages, true, context.ResampleFactor)) return false;
     }
     return true;
 }

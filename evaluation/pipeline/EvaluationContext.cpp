@@ -140,7 +140,7 @@ const char* const kIndexText = "Index out of range. Make sure that you pass a on
 
 }  // namespace
 
-CTrelEvaluation::CTrelEvaluation() : HWFIL(0), SavitzkyGolayKernels(nullptr)
+CTrelEvaluation::CTrelEvaluation() : HWFIL(0), ResampleFactor(1), SavitzkyGolayKernels(nullptr)
 {
     for (COneBasedNumericArray<double>*& half : CoefficientPairs) {
         half = nullptr;

@@ -36,6 +36,12 @@ public:
     // position at the front (N + 1 - HWFIL at the back). 0 until Smooth ran.
     int HWFIL;
 
+    // The factor by which DoEvalIn resampled the call's curve (1 when it did
+    // not): the stages of the curve then hold the resampled points, and a
+    // refusal that names a position also names the point of y it falls on.
+    // DoPSA sets 1 once it works on its own potential grid.
+    int ResampleFactor;
+
     // Owned: 40 owned kernels, entry m of half-width m.
     COneBasedArray<COneBasedNumericArray<double>*>* SavitzkyGolayKernels;
 

@@ -94,13 +94,28 @@ void RecordRefusal(TMessageList& messages, const CBasicString<char16_t>& sentenc
 }
 
 bool RefuseNonFinite(const COneBasedNumericArray<double>& values, CurveStage stage, TMessageList& messages,
-                     bool infinityToo) {
+                     bool infinityToo, int resampleFactor) {
     const int at = FirstNonFinite(values, infinityToo);
     if (at == 0) return false;
     CWide sentence(Subject(stage));
     sentence += Kind(values[at]);
     sentence += u" at position ";
     sentence += at;
+    if (resampleFactor > 1) {
+        // Point q of y is point (q - 1) K + 1 of the resampled curve.
+        const int q = (at - 1) / resampleFactor + 1;
+        if (stage != CurveStage::Resampled) sentence += u" of the resampled curve";
+        if ((at - 1) % resampleFactor == 0) {
+            sentence += u" (point ";
+            sentence += q;
+        } else {
+            sentence += u" (between points ";
+            sentence += q;
+            sentence += u" and ";
+            sentence += q + 1;
+        }
+        sentence += u" of y)";
+    }
     RecordRefusal(messages, sentence);
     return true;
 }

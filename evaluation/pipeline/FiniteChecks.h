@@ -40,9 +40,12 @@ void RecordRefusal(TMessageList& messages, const CBasicString<char16_t>& sentenc
 // Refuses the first value of the stage's curve that is not finite (with
 // infinityToo false, only a NaN): records {1, 30000, "<stage> holds a value
 // that is not a number at position p"} or "... holds an infinite value at
-// position p" and answers true; false when every value passes.
+// position p" and answers true; false when every value passes. For a curve
+// resampled by resampleFactor K > 1, p is a point of the resampled curve and
+// the sentence goes on " of the resampled curve (point q of y)", or
+// "(between points q and q+1 of y)".
 bool RefuseNonFinite(const COneBasedNumericArray<double>& values, CurveStage stage, TMessageList& messages,
-                     bool infinityToo = true);
+                     bool infinityToo = true, int resampleFactor = 1);
 
 // The last check of a completed evaluation: refuses the first peak whose
 // record (results) or output (outputs) holds a value that is not finite,

@@ -267,8 +267,8 @@ void Smooth(CTrelEvaluation& context, const Curve* data, int traceFlags, Curve*&
     // Kernel sums of values near the ends of the double range overflow (the
     // positive weights alone sum to more than 1), and so may a difference
     // of two of them: refused, both slots emptied so that the caller stops.
-    if (RefuseNonFinite(*full0, CurveStage::Smoothing, messages) ||
-        RefuseNonFinite(*full1, CurveStage::Derivative, messages)) {
+    if (RefuseNonFinite(*full0, CurveStage::Smoothing, messages, true, context.ResampleFactor) ||
+        RefuseNonFinite(*full1, CurveStage::Derivative, messages, true, context.ResampleFactor)) {
         SafeDeleteArray(ds0);
         SafeDeleteArray(ds1);
         return;

@@ -31,6 +31,11 @@ std::vector<double> SineWithHugeRun() {
 // middle.
 const std::vector<double> kHugeMiddle = {0, 1, DBL_MAX, 1, 0};
 
+// Seven points from x 0 to 1.2 (step 0.2, resampled 7 times finer), the last
+// one infinite: positions of the resampled curve are named with the points of
+// y they lie between (point 6 of y is point 36 of the resampled curve).
+const std::vector<double> kInfiniteEnd = {0, 1, 2, 3, 4, 5, INFINITY};
+
 // A CPVS recording whose one signal reaches 5.2e223: the area squares it.
 const std::vector<double> kHugeStripping = {0, 673, 16887, 5.2e223, 28270};
 
@@ -100,9 +105,12 @@ TEST_F(FiniteResultsTest, OverflowingCurvesAreRefusedWithTheStageAndPosition) {
         {"sine, DoAC2", 5, &sine, 0.0, 0.49, 1, 0.25, 0.25, 0,
          u"the smoothed curve holds an infinite value at position 22"},
         {"huge middle, DoDC: a wave of infinite height", 6, &kHugeMiddle, 0.0, 4.0, 1, 1.0, 1.0, 0,
-         u"the smoothed curve holds an infinite value at position 69"},
+         u"the smoothed curve holds an infinite value at position 69 of the resampled curve (point 3 of y)"},
         {"huge middle, DoTrel pre-smoothed: NaN positions", 1, &kHugeMiddle, 0.0, 4.0, 1, 3.0, 1.0, 10,
-         u"the pre-smoothed curve holds an infinite value at position 69"},
+         u"the pre-smoothed curve holds an infinite value at position 69 of the resampled curve (point 3 of "
+         u"y)"},
+        {"infinity at the end, resampled 7 times finer", 1, &kInfiniteEnd, 0.0, 1.2, 1, 0.5, 0.5, 0,
+         u"the resampled curve holds an infinite value at position 37 (between points 6 and 7 of y)"},
         {"huge stripping signal, DoCPVS: an infinite area", 3, &kHugeStripping, 7.467, 8.302, 15, 7.8385, 8.2165,
          0, u"peak 1 (Pb) holds an infinite value in peakArea"},
     };
@@ -124,7 +132,7 @@ TEST_F(FiniteResultsTest, OverflowingCurvesAreRefusedWithTheStageAndPosition) {
 TEST_F(FiniteResultsTest, EveryTechniqueRefusesOrCompletesFinite) {
     const std::vector<double> sine = SineWithHugeRun();
     const std::wregex stage(
-        LR"(^(y|the [a-z -]+) holds (an infinite value|a value that is not a number) at position [0-9]+$|^peak [0-9]+ \(Pb\) holds (an infinite value|a value that is not a number) in [A-Za-z ]+$)");
+        LR"(^(y|the [a-z -]+) holds (an infinite value|a value that is not a number) at position [0-9]+( of the resampled curve)?( \((point [0-9]+|between points [0-9]+ and [0-9]+) of y\))?$|^peak [0-9]+ \(Pb\) holds (an infinite value|a value that is not a number) in [A-Za-z ]+$)");
     struct Curve {
         const std::vector<double>* y;
         double ustart, uend, umid, tol, cpvsStart, cpvsEnd;
