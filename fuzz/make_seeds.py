@@ -9,7 +9,8 @@ clean call and edge cases (refused base-line types, falling axes, missing
 variances, no sample, linear interpolation). Every seed keeps the invariants
 of its target (the ordinary suite replays them). Run once after changing a
 layout; the seeds are committed, and seeds of names no longer written are
-removed.
+removed, except the regression-* seeds: inputs the fuzzers found (a fault
+since mended), committed as they were found.
 """
 import math
 import os
@@ -510,8 +511,9 @@ def main():
         folder = os.path.join(HERE, 'corpus', target)
         os.makedirs(folder, exist_ok=True)
         # Seeds of an older layout would no longer mean what their names say.
+        # Seeds named regression-* are inputs the fuzzers found, kept as found.
         for old in os.listdir(folder):
-            if old not in seeds:
+            if old not in seeds and not old.startswith('regression-'):
                 os.remove(os.path.join(folder, old))
         for name, data in seeds.items():
             with open(os.path.join(folder, name), 'wb') as f:
