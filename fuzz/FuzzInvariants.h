@@ -24,7 +24,6 @@ namespace trel::fuzz {
 [[noreturn]] inline void Broken(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::fflush(stderr);
-    DropParameterCatalogue();
     std::abort();
 }
 

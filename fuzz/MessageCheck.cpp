@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <optional>
 
 #include "fuzz/FuzzInvariants.h"
 #include "testsupport/MessageTables.h"
@@ -18,7 +17,6 @@ using trel::testing::FindMessage;
 using trel::testing::kCalibrationMessages;
 using trel::testing::kEvaluationMessages;
 using trel::testing::MessageEntry;
-using trel::testing::ParameterCatalogue;
 using trel::testing::ShownMessage;
 
 constexpr std::size_t kEvaluationCount = sizeof(kEvaluationMessages) / sizeof(kEvaluationMessages[0]);
@@ -40,14 +38,13 @@ constexpr BothTables MakeBothTables() {
 
 constexpr BothTables kBothTables = MakeBothTables();
 
-std::optional<ParameterCatalogue>& Catalogue() {
-    static std::optional<ParameterCatalogue> catalogue;
-    return catalogue;
-}
+// Whether this process has loaded the parameter catalogue.
+bool loaded = false;
 
 void Load() {
-    Catalogue().emplace(kBothTables.entries);
-    Require(Catalogue()->Loaded(), "the parameter catalogue could not be loaded");
+    Require(trel::testing::LoadParameterCatalogue(kBothTables.entries),
+            "the parameter catalogue could not be loaded");
+    loaded = true;
 }
 
 const MessageEntry* Find(Engine engine, int number) {
@@ -62,23 +59,19 @@ bool RepeatedByTheHandler(int number) { return (number >= 20000 && number <= 200
 }  // namespace
 
 void UseParameterCatalogue() {
-    if (!Catalogue()) Load();
+    if (!loaded) Load();
 }
 
 void RestoreParameterCatalogue() {
-    if (!Catalogue()) return;
-    Catalogue().reset();
-    Load();
+    if (loaded) Load();
 }
-
-void DropParameterCatalogue() { Catalogue().reset(); }
 
 void RequireKnownMessages(const MessageText* messages, int count, Engine engine) {
     UseParameterCatalogue();
     std::vector<int> seen;
     for (int i = 0; i < count; ++i) {
         // A finding shows the record as the catalogue composed it.
-        const ShownMessage shown = ParameterCatalogue::Read(messages[i].text);
+        const ShownMessage shown = trel::testing::ReadShownMessage(messages[i].text);
         auto Require = [&](bool holds, const char* what) {
             if (holds) return;
             std::string text = trel::platform::Utf16ToUtf8(messages[i].text);
@@ -113,7 +106,7 @@ void RequireKnownMessages(const MessageText* messages, int count, Engine engine)
 std::vector<int> MessageNumbers(const MessageText* messages, int count) {
     UseParameterCatalogue();
     std::vector<int> numbers;
-    for (int i = 0; i < count; ++i) numbers.push_back(ParameterCatalogue::Read(messages[i].text).number);
+    for (int i = 0; i < count; ++i) numbers.push_back(trel::testing::ReadShownMessage(messages[i].text).number);
     return numbers;
 }
 

@@ -22,10 +22,6 @@ void UseParameterCatalogue();
 // target has replaced it since; does nothing otherwise.
 void RestoreParameterCatalogue();
 
-// Unloads the parameter catalogue and removes its file: a broken invariant
-// ends the process by abort, which runs no destructor that would.
-void DropParameterCatalogue();
-
 // Ends the process unless every record is of the engine's tables. For the
 // calibration engine also: the export handler's duplicate of a routine's
 // error (20000 to 20003, 20005) carries no parameters, comes last and follows

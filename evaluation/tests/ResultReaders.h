@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "evaluation/api/TrelEvaluation.h"
-#include "ParameterCatalogue.h"
+#include "testsupport/ParameterCatalogue.h"
+
+using trel::testing::LoadParameterCatalogue;
+using trel::testing::MessageParts;
 
 struct EvalResultDeleter {
     void operator()(DoEvalResult* r) const { FreeDoEvalResult(&r); }
@@ -21,7 +24,7 @@ using EvalResultPtr = std::unique_ptr<DoEvalResult, EvalResultDeleter>;
 using SmoothResultPtr = std::unique_ptr<DoSmoothResult, SmoothResultDeleter>;
 
 // A message as type and the parts of its composed text (number first, then
-// the parameters; see ParameterCatalogue.h).
+// the parameters; see testsupport/ParameterCatalogue.h).
 struct ReadMessage {
     int type;
     std::vector<std::u16string> parts;
