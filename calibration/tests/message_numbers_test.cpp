@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -27,6 +26,7 @@
 #include "method_test_support.h"
 #include "testsupport/MessageTables.h"
 #include "testsupport/ParameterCatalogue.h"
+#include "testsupport/SourceText.h"
 
 namespace {
 
@@ -39,117 +39,13 @@ using method_test::Data;
 // ---------------------------------------------------------------------------
 // Reading the sources.
 
-// The text without comments; string and character literals are kept, so a
-// "//" inside a text stays.
-std::string WithoutComments(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            while (i < text.size() && text[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 2;
-            out += ' ';
-        } else if (c == '"' || c == '\'') {
-            out += c;
-            ++i;
-            while (i < text.size() && text[i] != c) {
-                if (text[i] == '\\' && i + 1 < text.size()) out += text[i++];
-                out += text[i++];
-            }
-            if (i < text.size()) out += text[i++];
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
+using trel::testing::AfterClosing;
+using trel::testing::Arguments;
+using trel::testing::SourceFile;
+using trel::testing::Trimmed;
+using trel::testing::WithoutComments;
 
-// The position just after the bracket that closes the one at open (round,
-// curly or square), skipping literals; npos when it is not closed.
-std::size_t AfterClosing(const std::string& text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            for (++i; i < text.size() && text[i] != c; ++i)
-                if (text[i] == '\\') ++i;
-        } else if (c == '(' || c == '{' || c == '[') {
-            ++depth;
-        } else if (c == ')' || c == '}' || c == ']') {
-            if (--depth == 0) return i + 1;
-        }
-    }
-    return std::string::npos;
-}
-
-std::string Trimmed(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    const std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-// The arguments between text[open] = '(' (or '{') and its closing bracket,
-// split at the commas outside any bracket or literal.
-std::vector<std::string> Arguments(const std::string& text, std::size_t open) {
-    std::vector<std::string> args;
-    const std::size_t end = AfterClosing(text, open);
-    if (end == std::string::npos) return args;
-    std::string current;
-    int depth = 0;
-    for (std::size_t i = open + 1; i + 1 < end; ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            current += c;
-            for (++i; i + 1 < end && text[i] != c; ++i) {
-                if (text[i] == '\\') current += text[i++];
-                current += text[i];
-            }
-            current += c;
-            continue;
-        }
-        if (c == '(' || c == '{' || c == '[') ++depth;
-        if (c == ')' || c == '}' || c == ']') --depth;
-        if (c == ',' && depth == 0) {
-            args.push_back(Trimmed(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!Trimmed(current).empty() || !args.empty()) args.push_back(Trimmed(current));
-    return args;
-}
-
-struct SourceFile {
-    std::string name;
-    std::string text;  // without comments
-};
-
-std::vector<SourceFile> LibrarySources() {
-    std::vector<SourceFile> files;
-    const std::string dir = TREL_CALIBRATION_SOURCE_DIR;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return files;
-    while (const dirent* entry = readdir(d)) {
-        const std::string name = entry->d_name;
-        const bool source = name.size() > 4 && (name.compare(name.size() - 4, 4, ".cpp") == 0 ||
-                                                name.compare(name.size() - 2, 2, ".h") == 0);
-        if (!source) continue;
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        files.push_back({name, WithoutComments(content.str())});
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
-    return files;
-}
+std::vector<SourceFile> LibrarySources() { return trel::testing::ReadSources(TREL_CALIBRATION_SOURCE_DIR); }
 
 // The constants of namespace CalibrationMessage (numbers and the two types).
 std::map<std::string, int> MessageConstants(const std::vector<SourceFile>& files) {

@@ -12,15 +12,13 @@
 //     internal step can (named in each such case).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +39,7 @@
 #include "evaluation/pipeline/TechniqueDrivers.h"
 #include "testsupport/MessageTables.h"
 #include "testsupport/ParameterCatalogue.h"
+#include "testsupport/SourceText.h"
 
 namespace {
 
@@ -52,7 +51,8 @@ using technique_curves::LobeCurve;
 using technique_curves::PeakCurve;
 using technique_curves::WaveCurve;
 
-namespace fs = std::filesystem;
+using trel::testing::Arguments;
+using trel::testing::SourceFile;
 
 // ---- (a) the numbers in the sources ---------------------------------------------
 
@@ -62,33 +62,12 @@ struct Recorded {
     int type;  // -1: not given as one of the two type constants
 };
 
-std::string WithoutComments(const std::string& text) {
-    std::string out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t comment = line.find("//");
-        out += (comment == std::string::npos ? line : line.substr(0, comment)) + "\n";
-    }
-    return out;
-}
-
-std::vector<fs::path> LibrarySources() {
-    std::vector<fs::path> files;
-    for (const char* sub : {"api", "pipeline", "peaks"})
-        for (const auto& entry : fs::directory_iterator(fs::path(TREL_EVALUATION_SOURCE_DIR) / sub)) {
-            const std::string ext = entry.path().extension().string();
-            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) files.push_back(entry.path());
-        }
-    return files;
-}
-
 // Named numbers: "const int Name = 12345;" anywhere in the sources.
-std::map<std::string, int> NamedNumbers(const std::vector<std::string>& texts) {
+std::map<std::string, int> NamedNumbers(const std::vector<SourceFile>& files) {
     std::map<std::string, int> named;
     const std::regex constant(R"(const\s+int\s+(\w+)\s*=\s*(\d{5})\s*;)");
-    for (const std::string& text : texts)
-        for (std::sregex_iterator it(text.begin(), text.end(), constant), end; it != end; ++it)
+    for (const SourceFile& f : files)
+        for (std::sregex_iterator it(f.text.begin(), f.text.end(), constant), end; it != end; ++it)
             named[(*it)[1].str()] = std::stoi((*it)[2].str());
     return named;
 }
@@ -96,43 +75,40 @@ std::map<std::string, int> NamedNumbers(const std::vector<std::string>& texts) {
 // Every recording call (AddMessage, AddMessageValues, a record built by
 // hand) with its type and number; a number that does not resolve fails.
 std::vector<Recorded> RecordedNumbers() {
-    std::vector<std::string> texts;
-    std::vector<std::string> names;
-    for (const fs::path& file : LibrarySources()) {
-        std::ifstream in(file);
-        std::stringstream all;
-        all << in.rdbuf();
-        texts.push_back(WithoutComments(all.str()));
-        names.push_back(file.filename().string());
+    std::vector<SourceFile> files;
+    for (const char* sub : {"/api", "/pipeline", "/peaks"}) {
+        std::vector<SourceFile> part = trel::testing::ReadSources(std::string(TREL_EVALUATION_SOURCE_DIR) + sub);
+        files.insert(files.end(), part.begin(), part.end());
     }
-    const std::map<std::string, int> named = NamedNumbers(texts);
-    const std::regex call(R"(\b(AddMessage|AddMessageValues)\s*\(\s*[^,;]+,\s*([^,;]+),\s*([^,;)]+)[,)])");
-    const std::regex record(R"(\bMessageRecord\s*\{\s*([^,;]+),\s*([^,;}]+)[,}])");
-    auto type = [](std::string t) {
-        t = std::regex_replace(t, std::regex(R"(\s)"), "");
+    const std::map<std::string, int> named = NamedNumbers(files);
+    const std::regex call(R"(\b(AddMessage|AddMessageValues)\s*\()");
+    const std::regex record(R"(\bMessageRecord\s*\{)");
+    auto type = [](const std::string& t) {
         if (t == "trel::kMessageError") return 1;
         if (t == "trel::kMessageWarning") return 0;
         return -1;
     };
     std::vector<Recorded> found;
-    for (std::size_t f = 0; f < texts.size(); ++f) {
-        const std::string& text = texts[f];
-        auto add = [&](const std::string& typeText, std::string numberText, std::size_t at) {
-            numberText = std::regex_replace(numberText, std::regex(R"(\s)"), "");
+    for (const SourceFile& f : files) {
+        // The type and the number among the arguments of the bracket at open.
+        auto add = [&](std::size_t at, std::size_t open, std::size_t typeArg) {
+            const std::vector<std::string> args = Arguments(f.text, open);
+            if (args.size() <= typeArg + 1) return;
+            const std::string& numberText = args[typeArg + 1];
             const std::string where =
-                names[f] + ":" + std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+                f.name + ":" + std::to_string(std::count(f.text.begin(), f.text.begin() + static_cast<long>(at), '\n') + 1);
             int number = -1;
             if (std::regex_match(numberText, std::regex(R"(\d+)"))) {
                 number = std::stoi(numberText);
             } else if (named.count(numberText) != 0) {
                 number = named.at(numberText);
             }
-            found.push_back({where + " (" + numberText + ")", number, type(typeText)});
+            found.push_back({where + " (" + numberText + ")", number, type(args[typeArg])});
         };
-        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
-            add((*it)[2].str(), (*it)[3].str(), static_cast<std::size_t>(it->position()));
-        for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it)
-            add((*it)[1].str(), (*it)[2].str(), static_cast<std::size_t>(it->position()));
+        for (std::sregex_iterator it(f.text.begin(), f.text.end(), call), end; it != end; ++it)
+            add(static_cast<std::size_t>(it->position()), static_cast<std::size_t>(it->position() + it->length() - 1), 1);
+        for (std::sregex_iterator it(f.text.begin(), f.text.end(), record), end; it != end; ++it)
+            add(static_cast<std::size_t>(it->position()), static_cast<std::size_t>(it->position() + it->length() - 1), 0);
     }
     return found;
 }
