@@ -22,6 +22,10 @@ targets=("$@")
 memory="${FUZZ_MEMORY_MB:-16000}"
 rss=$((memory / ${#targets[@]}))
 [ "$rss" -gt 2048 ] && rss=2048
+# AddressSanitizer holds up to 256 MB of freed memory back by default, which
+# counts against the share: one evaluation at the resampling limit (a few
+# hundred MB under the sanitizer) would then end as a false out-of-memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32"
 
 dir=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREL_FUZZ=ON -DTREL_SANITIZE=ON
